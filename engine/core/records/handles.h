@@ -1,0 +1,38 @@
+// What a worker keeps open between documents: its database handle and its FTP connections.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/base/descriptor.h"
+
+struct st_mysql;
+
+namespace quorvant {
+
+struct KvsWorker;
+
+struct KvsDb {
+  /// Null while not connected. It carries its own closer, so that only core/db knows the client library.
+  std::unique_ptr<st_mysql, void (*)(st_mysql*)> handle{nullptr, nullptr};
+  bool error = false;      ///< Whether the last statement failed.
+  std::string error_text;  ///< Of the last failure; a success leaves it as it is.
+};
+
+struct KvsConnection {
+  bool connected = false;
+  int32_t error = 0;  ///< 0, a KvsNetCode, or the reply class with which an FTP server refused.
+  KvsFd socket;
+  int32_t port = 0;
+  int32_t timeout = 0;  ///< Seconds that each wait for data may last.
+  std::string hostname;
+  sockaddr_in address{};
+  std::string buffer;                   ///< The data, or the line, that was read last.
+  std::unique_ptr<KvsConnection> data;  ///< The data connection of an FTP control connection.
+  KvsWorker* worker = nullptr;
+};
+
+}  // namespace quorvant
