@@ -126,6 +126,11 @@ struct KvsConfig {
   KvsLockFunc lock_func;
 };
 
+/// Whether `word` is within the configured limits of a word's length.
+inline bool KvsHasWordLength(const KvsConfig& config, std::string_view word) {
+  return std::ssize(word) >= config.MinWordLength && std::ssize(word) <= config.MaxWordLength;
+}
+
 /// Records why loading stops, and returns the 1 with which the caller reports it.
 inline int KvsSetConfigError(KvsConfig& config, std::string text) {
   config.error_text = std::move(text);
