@@ -1,0 +1,42 @@
+// Conversions between forms of text: URL escapes, HTML escapes, base64, encoded header words, ".." in paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/base/text.h"
+
+namespace quorvant {
+
+constexpr bool KvsIsHexDigit(char c) {
+  return KvsIsDigit(c) || (KvsLowerAscii(c) >= 'a' && KvsLowerAscii(c) <= 'f');
+}
+
+/// 0 for a character that is no hexadecimal digit.
+constexpr int KvsHexDigitValue(char c) {
+  if (!KvsIsHexDigit(c)) return 0;
+  return KvsIsDigit(c) ? c - '0' : KvsLowerAscii(c) - 'a' + 10;
+}
+
+/// Turns "%XX" into its byte, which may be NUL, and "+" into a blank. Any other "%" is copied.
+std::string KvsUnescapeUrl(std::string_view text);
+
+/// Turns a blank into "+", and each of %&<>+[](){}/?#'"\;, into "%XX".
+std::string KvsEscapeUrl(std::string_view text);
+
+/// Turns & " < > into their entities. The apostrophe is not escaped.
+std::string KvsEscapeHtml(std::string_view text);
+
+/// Base64 with padding and without line breaks.
+std::string KvsEncodeBase64(std::string_view bytes);
+
+/// Decodes the encoded words (RFC 2047) of a header value, without converting their character set. The
+/// result ends before a malformed word, and at an encoded NUL.
+std::string KvsDecodeMimeWords(std::string_view text);
+
+/// Removes each ".." segment of a path together with the segment before it, never climbing above the root.
+/// `url` is a path, which may have "scheme:" and "//host" before it and a query behind it; those stay as they
+/// are, and so does a path that begins with "..".
+std::string& KvsRemoveDotDot(std::string& url);
+
+}  // namespace quorvant
