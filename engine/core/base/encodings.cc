@@ -1,0 +1,167 @@
+#include "engine/core/base/encodings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quorvant {
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Base64 writes each group of three bytes as four digits of six bits.
+constexpr size_t kGroupBytes = 3;
+constexpr size_t kGroupDigits = 4;
+constexpr size_t kDigitBits = 6;
+
+char At(std::string_view text, size_t index) { return index < text.size() ? text[index] : '\0'; }
+
+// The byte that the two hexadecimal digits behind `index` stand for.
+char HexByteAfter(std::string_view text, size_t index) {
+  return static_cast<char>(KvsHexDigitValue(At(text, index + 1)) * 16 +
+                           KvsHexDigitValue(At(text, index + 2)));
+}
+
+void AppendQuotedPrintable(std::string& output, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=') {
+      output += HexByteAfter(text, i);
+      i += 2;
+    } else {
+      output += text[i] == '_' ? ' ' : text[i];
+    }
+  }
+}
+
+// Padding, like any foreign character, is worth 0, and bytes of 0 are left out.
+void AppendBase64(std::string& output, std::string_view text) {
+  for (size_t start = 0; start < text.size(); start += kGroupDigits) {
+    size_t group = 0;
+    for (size_t i = 0; i < kGroupDigits; ++i) {
+      const size_t digit = kBase64Alphabet.find(At(text, start + i));
+      group = group << kDigitBits | (digit == kNone ? 0 : digit);
+    }
+    for (const int shift : {16, 8, 0}) {
+      if (const auto byte = static_cast<char>(group >> shift); byte != '\0') output += byte;
+    }
+  }
+}
+
+// Takes "charset?E?text?=" off `rest` and appends what it stands for. False when it is malformed.
+bool AppendEncodedWord(std::string& output, std::string_view& rest) {
+  const size_t mark = rest.find('?');
+  if (mark == kNone) return false;
+  const size_t start = mark + 3;
+  const size_t end = rest.find("?=", start);
+  if (end == kNone) return false;
+
+  const char encoding = KvsLowerAscii(rest[mark + 1]);
+  if (encoding != 'q' && encoding != 'b') return false;
+  (encoding == 'q' ? AppendQuotedPrintable : AppendBase64)(output, rest.substr(start, end - start));
+  rest.remove_prefix(end + 2);
+  return true;
+}
+
+// Where the path begins in a URL without its query: behind the scheme and the host, if it has them.
+size_t PathStart(std::string_view url) {
+  const size_t first = url.find_first_of(":/");
+  const size_t start = first != kNone && url[first] == ':' ? first + 1 : 0;
+  return url.substr(start).starts_with("//") ? std::min(url.find('/', start + 2), url.size()) : start;
+}
+
+void DropLastSegment(std::string& path) {
+  // A "." is no level of its own.
+  while (path.ends_with("/.")) path.resize(path.size() - 2);
+  const size_t slash = path.rfind('/');
+  path.resize(slash == kNone ? 0 : slash);
+}
+
+}  // namespace
+
+std::string KvsUnescapeUrl(std::string_view text) {
+  std::string output;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && KvsIsHexDigit(At(text, i + 1)) && KvsIsHexDigit(At(text, i + 2))) {
+      output += HexByteAfter(text, i);
+      i += 2;
+    } else {
+      output += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return output;
+}
+
+std::string KvsEscapeUrl(std::string_view text) {
+  constexpr std::string_view kEscaped = "%&<>+[](){}/?#'\"\\;,";
+  std::string output;
+  for (const char c : text) {
+    if (kEscaped.find(c) != kNone) {
+      output += KvsFormat("%%%02X", c);
+    } else {
+      output += c == ' ' ? '+' : c;
+    }
+  }
+  return output;
+}
+
+std::string KvsEscapeHtml(std::string_view text) {
+  constexpr std::string_view kEscaped = "&\"<>";
+  constexpr std::string_view kEntities[] = {"&amp;", "&quot;", "&lt;", "&gt;"};
+  std::string output;
+  for (const char c : text) {
+    if (const size_t index = kEscaped.find(c); index != kNone) {
+      output += kEntities[index];
+    } else {
+      output += c;
+    }
+  }
+  return output;
+}
+
+std::string KvsEncodeBase64(std::string_view bytes) {
+  std::string output;
+  for (size_t start = 0; start < bytes.size(); start += kGroupBytes) {
+    size_t group = 0;
+    for (size_t i = 0; i < kGroupBytes; ++i) group = group << 8 | static_cast<uint8_t>(At(bytes, start + i));
+    for (size_t i = 0; i < kGroupDigits; ++i) {
+      const size_t digit = (group >> (kDigitBits * (kGroupDigits - 1 - i))) % kBase64Alphabet.size();
+      output += start + i <= bytes.size() ? kBase64Alphabet[digit] : '=';
+    }
+  }
+  return output;
+}
+
+std::string KvsDecodeMimeWords(std::string_view text) {
+  std::string output;
+  do {
+    const size_t word = text.find("=?");
+    output += text.substr(0, word);
+    if (word == kNone) break;
+    text.remove_prefix(word + 2);
+  } while (AppendEncodedWord(output, text));
+  output.resize(KvsUntilNul(output).size());
+  return output;
+}
+
+std::string& KvsRemoveDotDot(std::string& url) {
+  if (url.find("/..") == kNone) return url;
+  const std::string_view before_query = std::string_view(url).substr(0, url.find('?'));
+  const size_t start = PathStart(before_query);
+  const std::string_view path = before_query.substr(start);
+  if (path.starts_with("../")) return url;
+
+  std::string kept;
+  for (std::string_view rest = path; !rest.empty();) {
+    const std::string_view segment = rest.substr(0, rest.find('/', 1));
+    rest.remove_prefix(segment.size());
+    if (segment != "/..") {
+      kept += segment;
+      continue;
+    }
+    DropLastSegment(kept);
+    if (rest.empty()) kept += '/';
+  }
+  return url.replace(start, path.size(), kept);
+}
+
+}  // namespace quorvant
