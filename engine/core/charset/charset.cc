@@ -13,7 +13,6 @@ namespace {
 
 constexpr bool kWithCase = true;
 constexpr bool kCaseless = false;
-constexpr uint8_t kFirstHighByte = 0x80;
 
 constexpr uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
 

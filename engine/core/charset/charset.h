@@ -33,6 +33,7 @@ enum KvsCharsetId : int {
   kCharsetWindows1254 = 18,
 };
 inline constexpr int kCharsetCount = 19;
+inline constexpr uint8_t kFirstHighByte = 0x80;
 
 constexpr bool KvsIsCyrillic(int id) { return id >= kCharsetKoi8r && id <= kCharsetIso8859_5; }
 
