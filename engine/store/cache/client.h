@@ -1,0 +1,35 @@
+// The indexer's end of the cache mode: one record for each stored or removed document, sent to the log
+// collector when `LogdAddr` is set and else appended to a pair of raw logs of the client's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/records/codes.h"
+#include "engine/core/records/config.h"
+#include "engine/core/records/worker.h"
+
+namespace quorvant {
+
+/// A connected IPv4 socket, which the caller owns, or kNetError (port 0), kNetUnknownHost or
+/// kNetCannotConnect. It waits as long as the system does: `timeout` is not used.
+int KvsConnectTcp(const std::string& host, int port, int timeout);
+
+/// Closes what was open, then connects to the collector or starts a new pair of local logs. The pair is
+/// named by the current time, or by the next second that is free, so it has no other writer; its word log is
+/// locked until it is closed. On failure `error_text` says why.
+KvsStatus KvsOpenWordLogs(KvsConfig& config, std::string& error_text);
+
+void KvsCloseWordLogs(KvsConfig& config);
+
+/// Replaces the document's words with the worker's word list. The caller holds kResourceWordLog.
+/// A failure leaves its text in the worker's database handle and no part of a record in a local log; it
+/// closes the connection to the collector, which then has to be opened again.
+KvsStatus KvsSendWordRecord(KvsWorker& worker, int32_t url_id, int32_t site_id, std::string_view category,
+                            std::string_view tag);
+
+/// Removes the document's words. Otherwise as KvsSendWordRecord.
+KvsStatus KvsSendDeleteRecord(KvsWorker& worker, int32_t url_id);
+
+}  // namespace quorvant

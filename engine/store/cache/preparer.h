@@ -1,0 +1,39 @@
+// The first step of a merge: sorts the raw logs into one splitter log for each range of word ids.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quorvant {
+
+/// One word of one document, as it lies in a splitter log (docs/formats.md).
+struct KvsSplitRecord {
+  uint32_t stamp = 0;
+  int32_t url_id = 0;
+  int32_t count = 0;
+  int32_t site_id = 0;
+  int32_t tag = 0;
+  int32_t category = 0;
+  uint32_t word_id = 0;
+  uint32_t bits = 0;
+};
+static_assert(sizeof(KvsSplitRecord) == 32);
+
+/// -1, 0 or 1: by word, then by document, then the newest first, all as unsigned numbers.
+int KvsCompareSplitRecords(const KvsSplitRecord& a, const KvsSplitRecord& b);
+
+/// Sorts in that order. The other fields break ties, so the result does not depend on the order before.
+void KvsSortSplitRecords(std::span<KvsSplitRecord> records);
+
+/// Sorts the records and appends them to their splitter logs. 0, or 1 when some could not be written, which
+/// is reported on standard error; no log is left with a part of a record.
+int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records);
+
+/// Appends the words of every finished raw log to the splitter logs and their deletions to the combined
+/// deletion log. When there is any deletion, every range gets a log, if only an empty one. Removes nothing.
+/// 0, or 1 when something could not be read or written: the raw logs are then still the only copy. A torn
+/// last record and a missing deletion log are reported on standard error, but are no failure.
+int KvsPrepareRawLogs(const std::string& vardir);
+
+}  // namespace quorvant
