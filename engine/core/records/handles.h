@@ -3,6 +3,7 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ struct KvsDb {
   std::unique_ptr<st_mysql, void (*)(st_mysql*)> handle{nullptr, nullptr};
   bool error = false;      ///< Whether the last statement failed.
   std::string error_text;  ///< Of the last failure; a success leaves it as it is.
+  bool in_frame = false;   ///< Whether the connection holds a table lock or a transaction.
+  std::chrono::milliseconds retry_pause = std::chrono::seconds(5);  ///< Follows each loss of the connection.
 };
 
 struct KvsConnection {

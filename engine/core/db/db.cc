@@ -1,0 +1,147 @@
+#include "engine/core/db/db.h"
+
+#include <errmsg.h>
+#include <fcntl.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <thread>
+
+#include "engine/core/base/text.h"
+#include "engine/core/db/dialect.h"
+
+namespace quorvant {
+namespace {
+
+constexpr char kDefaultDatabase[] = "zendrik";
+constexpr int kMaxConnectionLosses = 2;
+constexpr int kMaxDeadlocks = 20;
+
+// The server must read a literal the way it was quoted, whatever its own defaults are.
+constexpr char kSessionWithEscapes[] =
+    "SET NAMES binary, sql_mode=REPLACE(@@sql_mode,'NO_BACKSLASH_ESCAPES','')";
+constexpr char kSessionWithoutEscapes[] =
+    "SET NAMES binary, sql_mode=CONCAT(@@sql_mode,',NO_BACKSLASH_ESCAPES')";
+
+const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+bool IsConnectionLoss(unsigned error) {
+  return error == CR_SERVER_LOST || error == CR_SERVER_GONE_ERROR || error == ER_SERVER_SHUTDOWN ||
+         error == ER_CONNECTION_KILLED;
+}
+
+/// Records the last error of the open handle and returns its number.
+unsigned TakeError(KvsDb& db) {
+  KvsDbFormatError(db);
+  const unsigned error = mysql_errno(db.handle.get());
+  return error != 0 ? error : CR_UNKNOWN_ERROR;
+}
+
+/// 0, or the number of the error that was recorded.
+unsigned Connect(KvsDb& db, const KvsConfig& config) {
+  // Left to mysql_init, this would run in several threads at once.
+  static const bool library_ready = mysql_library_init(0, nullptr, nullptr) == 0;
+
+  KvsDbDisconnect(db);
+  db.handle = {library_ready ? mysql_init(nullptr) : nullptr, mysql_close};
+  MYSQL* const handle = db.handle.get();
+  if (!handle) {
+    db.error_text = KvsFormat("#%d: %s", CR_UNKNOWN_ERROR, "Can't initialise the client library");
+    return CR_UNKNOWN_ERROR;
+  }
+  const bool doubling = KvsDialectOf(config.db_type).quoting == KvsQuoting::kDoubling;
+  mysql_options(handle, MYSQL_INIT_COMMAND, doubling ? kSessionWithoutEscapes : kSessionWithEscapes);
+  if (!mysql_real_connect(
+          handle, TextOrNull(config.db_host), TextOrNull(config.db_user), TextOrNull(config.db_password),
+          config.db_name ? config.db_name->c_str() : kDefaultDatabase, config.db_port, nullptr, 0)) {
+    const unsigned error = TakeError(db);
+    KvsDbDisconnect(db);
+    return error;
+  }
+  fcntl(mysql_get_socket(handle), F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
+/// One attempt on the open connection: 0, or the number of the error that was recorded.
+unsigned Attempt(KvsDb& db, std::string_view statement, KvsDbResult& result) {
+  MYSQL* const handle = db.handle.get();
+  if (mysql_real_query(handle, statement.empty() ? "" : statement.data(), statement.size()) != 0) {
+    return TakeError(db);
+  }
+  KvsDbResult rows(mysql_store_result(handle));
+  if (!rows && mysql_field_count(handle) != 0) return TakeError(db);
+  // A stored procedure gives further results, and the connection takes no statement until they are read.
+  while (mysql_more_results(handle)) {
+    if (mysql_next_result(handle) > 0) return TakeError(db);
+    mysql_free_result(mysql_store_result(handle));
+  }
+  result = std::move(rows);
+  return 0;
+}
+
+}  // namespace
+
+KvsDb KvsDbCreate() { return {}; }
+
+void KvsDbDestroy(KvsWorker& worker) { worker.db = KvsDbCreate(); }
+
+int KvsDbConnect(KvsWorker& worker) {
+  worker.db.error = Connect(worker.db, *worker.config) != 0;
+  return worker.db.error ? 1 : 0;
+}
+
+void KvsDbDisconnect(KvsDb& db) {
+  db.handle.reset();
+  db.in_frame = false;
+}
+
+unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result) {
+  KvsDb& db = worker.db;
+  const bool may_repeat = !db.in_frame;
+  int losses = 0;
+  int deadlocks = 0;
+  for (;;) {
+    if (!db.handle) {
+      if (const unsigned error = Connect(db, *worker.config)) return error;
+    }
+    const unsigned error = Attempt(db, statement, result);
+    bool repeat = false;
+    if (IsConnectionLoss(error)) {
+      KvsDbDisconnect(db);
+      std::this_thread::sleep_for(db.retry_pause);
+      repeat = ++losses < kMaxConnectionLosses;
+    } else if (error == ER_LOCK_DEADLOCK) {
+      repeat = ++deadlocks < kMaxDeadlocks;
+    }
+    if (!repeat || !may_repeat) return error;
+  }
+}
+
+KvsDbResult KvsDbQuery(KvsWorker& worker, std::string_view statement) {
+  KvsDbResult result;
+  const unsigned error = KvsDbSend(worker, statement, result);
+  worker.db.error = error != 0 && error != ER_DUP_ENTRY && error != ER_DUP_KEY;
+  return result;
+}
+
+KvsStatus KvsDbExecute(KvsWorker& worker, std::string_view statement) {
+  KvsDbQuery(worker, statement);
+  return KvsDbFailed(worker.db) ? kFailed : kDone;
+}
+
+void KvsDbFormatError(KvsDb& db) {
+  if (!db.handle) return;
+  db.error_text = KvsFormat("#%u: %s", mysql_errno(db.handle.get()), mysql_error(db.handle.get()));
+}
+
+int32_t KvsNow() { return KvsTimeAfter(0); }
+
+int32_t KvsTimeAfter(int32_t period) {
+  const int64_t sum = int64_t{std::time(nullptr)} + period;
+  return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace quorvant

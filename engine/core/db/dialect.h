@@ -1,0 +1,39 @@
+// What the statements of the database types differ in.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/records/codes.h"
+
+namespace quorvant {
+
+enum class KvsQuoting {
+  kBackslash,  ///< A backslash goes before each quote and each backslash.
+  kMysql,      ///< The same, and before double quotes and the letters that stand for NUL, LF, CR and Ctrl-Z.
+  kDoubling,   ///< Each quote is written twice.
+};
+
+/// Where the id of a new row of the url table comes from.
+enum class KvsIdSource { kDatabase, kSeqColumn, kSequence };
+
+/// The statements before and after a frame. Both are empty when there is to be none.
+struct KvsFrameTexts {
+  std::string_view opening = {};
+  std::string_view closing = {};
+};
+
+struct KvsDialect {
+  KvsDbType type = kDbUnknown;
+  KvsQuoting quoting = KvsQuoting::kBackslash;
+  KvsIdSource ids = KvsIdSource::kDatabase;
+  KvsFrameTexts transaction = {};  ///< Around the storing of words.
+  bool locks_tables = false;       ///< Whether it has LOCK TABLES.
+  std::string_view url_lock = {};  ///< Locks the url table inside `transaction`.
+  bool multi_row_insert = false;
+  bool like_needs_concatenation = false;   ///< Whether LIKE is applied to a column joined to an empty text.
+  std::string_view wipe = "DELETE FROM ";  ///< Empties the word table whose name follows.
+};
+
+const KvsDialect& KvsDialectOf(KvsDbType type);
+
+}  // namespace quorvant

@@ -1,0 +1,39 @@
+// A frame: a table lock or a transaction around a run of statements.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/db/dialect.h"
+#include "engine/core/records/worker.h"
+
+namespace quorvant {
+
+/// Closes the frame that it opened on every way out of its scope. Frames do not nest. While `use_locks` is
+/// off, or the dialect has no such frame, nothing is sent and opening succeeds.
+///
+/// A frame goes with its connection: leave the scope at the first statement that fails.
+class KvsDbFrame {
+ public:
+  explicit KvsDbFrame(KvsWorker& worker) : worker_(worker) {}
+  KvsDbFrame(const KvsDbFrame&) = delete;
+  KvsDbFrame& operator=(const KvsDbFrame&) = delete;
+  ~KvsDbFrame() { Close(); }
+
+  /// Opens the dialect's transaction.
+  [[nodiscard]] KvsStatus Begin();
+
+  /// Takes a write lock on `table` if the dialect has LOCK TABLES, and is Begin if not.
+  [[nodiscard]] KvsStatus Lock(std::string_view table);
+
+  /// Ends the frame. kFailed when that fails or the statement before it had failed, whose flag and text stay.
+  /// A frame that cannot be ended by its statement is ended by disconnecting.
+  KvsStatus Close();
+
+ private:
+  KvsStatus Open(const KvsFrameTexts& texts);
+
+  KvsWorker& worker_;
+  std::string_view closing_;
+};
+
+}  // namespace quorvant
