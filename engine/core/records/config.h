@@ -85,6 +85,7 @@ struct KvsConfig {
   std::array<KvsLangIndex, kMaxLanguages> word_index;
   std::array<KvsLangIndex, kMaxLanguages> prefix_index;
   std::array<KvsLangIndex, kMaxLanguages> suffix_index;
+  uint64_t ispell_edition = 1;  ///< Grows with each change of the data, which outdates what workers remember.
   std::string spell_host;
 
   // The database.

@@ -40,10 +40,19 @@ struct KvsLangCount {
   std::string lang;
 };
 
+/// The dictionary entries that a word led to, and what that answer depends on.
+struct KvsKnownRoots {
+  std::string word;
+  int32_t spell_lang = 0;
+  uint64_t ispell_edition = 0;
+  std::vector<KvsSpellWord> roots;
+};
+
 /// A token of a boolean query.
 struct KvsQueryItem {
-  int32_t type = 0;   ///< A token code of the query lexer.
-  int32_t value = 0;  ///< A word's bit; during an evaluation, its truth.
+  int32_t type = 0;    ///< A token code of the query lexer.
+  int32_t value = 0;   ///< A word's bit; during an evaluation, its truth.
+  bool stored = true;  ///< False for a word that is not among the query words.
 };
 
 /// Used by one thread at a time, but for `state`, which any thread may set.
@@ -78,6 +87,7 @@ struct KvsWorker {
   int32_t lang_current = 0;
   int32_t spell_lang = -1;  ///< The dictionary block of the current language; -1 searches them all.
   KvsSpellWord spell_row;   ///< The answer of the last look-up in the spell table.
+  std::vector<KvsKnownRoots> known_roots;  ///< Recent words by their hash, kept by KvsListNormalForms.
 
   // What the driving program sets before a search.
   KvsSearchMode search_mode = kSearchAll;
