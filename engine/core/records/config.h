@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -18,6 +20,8 @@
 #include "engine/core/records/document.h"
 #include "engine/core/records/entries.h"
 #include "engine/core/records/server.h"
+
+struct ssl_ctx_st;
 
 namespace quorvant {
 
@@ -51,7 +55,9 @@ struct KvsConfig {
   std::string extra_headers;  ///< Whole lines, each with its CR LF.
   /// The password of an anonymous FTP login. Whoever deploys the engine appends a host name.
   std::string ftp_anonymous_password = std::string(kEngineName) + '-' + kEngineVersion + '@';
-  std::vector<KvsHostEntry> hosts;  ///< Sorted by name. Guarded by kResourceHosts.
+  std::vector<KvsHostEntry> hosts;          ///< Sorted by name. Guarded by kResourceHosts.
+  std::shared_ptr<ssl_ctx_st> tls_context;  ///< With the trusted authorities. Made by the first HTTPS fetch.
+  std::once_flag tls_context_made;
 
   // Which URLs are indexed.
   std::optional<std::string> url_list_file;  ///< Set by the driving program; "-" is standard input.

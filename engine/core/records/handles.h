@@ -30,9 +30,13 @@ struct KvsConnection {
   int32_t error = 0;  ///< 0, a KvsNetCode, or the reply class with which an FTP server refused.
   KvsFd socket;
   int32_t port = 0;
-  int32_t timeout = 0;  ///< Seconds that each wait for data may last.
+  int32_t timeout = 0;   ///< Seconds that each wait for data may last.
+  int64_t deadline = 0;  ///< The KvsElapsedMilliseconds at which every wait ends; 0 is never.
   std::string hostname;
+  std::string user;  ///< The name that an FTP login was given; empty for an anonymous one.
   sockaddr_in address{};
+  std::string received;  ///< What the line reader took from the socket; read up to `received_next`.
+  size_t received_next = 0;
   std::string buffer;                   ///< The data, or the line, that was read last.
   std::unique_ptr<KvsConnection> data;  ///< The data connection of an FTP control connection.
   KvsWorker* worker = nullptr;

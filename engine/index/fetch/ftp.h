@@ -1,0 +1,29 @@
+// The retriever of ftp: URLs that go through no proxy. answer.h has its contract.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/records/worker.h"
+
+namespace quorvant {
+
+struct KvsFtpRequest {
+  std::string_view host{};
+  int port = 0;
+  std::string_view path{};      ///< The directory, with its last slash.
+  std::string_view filename{};  ///< Empty: the directory is listed, as a page of links.
+  std::string_view user{};      ///< Empty: the anonymous login.
+  std::string_view password{};  ///< Empty: the configuration's `ftp_anonymous_password`.
+  /// A file of exactly this time is answered 304, unless the time is 0 or less. Pass 0 when the body is
+  /// needed in any case: when the run is forced, or the row is marked as a copy.
+  int64_t last_mod_time = 0;
+  bool head = false;  ///< Only test a file for its existence and date.
+};
+
+/// A refused login is answered 401, a file that has no modification time 404, any other refusal 403. The
+/// worker stays logged in for the next fetch from the same host, port and user; when the server has closed
+/// that connection, the fetch is repeated once on a new one. All of it may last `doc_timeout`.
+int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request);
+
+}  // namespace quorvant
