@@ -25,6 +25,9 @@ class KvsFd {
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
 
+  /// Hands the descriptor over to the caller.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
+
   /// Closes now. False, with errno set, when the system reports a failure; closed either way.
   bool Close();
 

@@ -47,4 +47,7 @@ KvsFd KvsLockDirectory(const std::string& path);
 /// Whether a client still has this word log open. Ask with the raw directory locked.
 bool KvsIsWordLogInUse(const std::string& path);
 
+/// Tells on standard error that `call` failed on `path`, with errno as the cause. Returns false.
+bool KvsReportFileError(const char* call, const std::string& path);
+
 }  // namespace quorvant

@@ -1,0 +1,116 @@
+#include "engine/store/cache/cache_file.h"
+
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "engine/core/base/files.h"
+#include "engine/store/cache/layout.h"
+
+namespace quorvant {
+namespace {
+
+constexpr int32_t kRecordSize = sizeof(KvsCacheRecord);
+constexpr size_t kMaxRecords = std::numeric_limits<int32_t>::max() / kRecordSize;
+
+off_t RecordAreaStart(const KvsCacheHeader& header) {
+  return off_t{sizeof header} + off_t{header.count} * off_t{sizeof(KvsCacheIndexEntry)};
+}
+
+size_t RecordCount(const KvsCacheIndexEntry& entry) {
+  return static_cast<size_t>(entry.length / kRecordSize);
+}
+
+template <typename Record>
+bool ReadAt(const KvsFd& file, off_t offset, Record* records, size_t count) {
+  const std::span<char> storage = KvsStorageOf(records, count);
+  return KvsReadFullAt(file.get(), storage, offset) == std::ssize(storage);
+}
+
+// Whether the entries, one after the other, fill a record area of that size with whole records.
+bool Tiles(const std::vector<KvsCacheIndexEntry>& index, off_t area_size) {
+  off_t end = 0;
+  for (const KvsCacheIndexEntry& entry : index) {
+    if (entry.offset != end || entry.length <= 0 || entry.length % kRecordSize != 0) return false;
+    end += entry.length;
+  }
+  return end == area_size;
+}
+
+}  // namespace
+
+KvsCacheFile::KvsCacheFile(std::string path)
+    : path_(std::move(path)), file_(KvsOpenFile(path_, O_RDONLY)), state_(file_ ? ReadIndex() : kUnopened) {
+  if (state_ == kUnknownVersion) std::fputs("Incorect cache file version\n", stderr);
+  if (state_ == kUnreadable) ReportReadError();
+}
+
+KvsCacheFile::State KvsCacheFile::ReadIndex() {
+  const std::optional<off_t> size = KvsFileSize(file_.get());
+  if (!size || !ReadAt(file_, 0, &header_, 1)) return kUnreadable;
+  if (header_.version != 0 && header_.version != KvsCacheFileVersion()) return kUnknownVersion;
+  if (header_.count < 0 || RecordAreaStart(header_) > *size) return kUnreadable;
+  std::vector<KvsCacheIndexEntry> index(static_cast<size_t>(header_.count));
+  if (!ReadAt(file_, sizeof header_, index.data(), index.size())) return kUnreadable;
+  if (!Tiles(index, *size - RecordAreaStart(header_))) return kUnreadable;
+  index_ = std::move(index);
+  return kSound;
+}
+
+bool KvsCacheFile::ReportReadError() const {
+  std::fprintf(stderr, "Error reading cache file %s\n", path_.c_str());
+  return false;
+}
+
+bool KvsCacheFile::ReadEntry(const KvsCacheIndexEntry& entry, std::vector<KvsCacheRecord>& records) const {
+  records.resize(RecordCount(entry));
+  return ReadAt(file_, RecordAreaStart(header_) + entry.offset, records.data(), records.size()) ||
+         ReportReadError();
+}
+
+bool KvsCacheFile::ReadAll(std::vector<KvsSplitRecord>& records) const {
+  if (state_ != kSound) return false;
+  size_t count = 0;
+  for (const KvsCacheIndexEntry& entry : index_) count += RecordCount(entry);
+  std::vector<KvsCacheRecord> area(count);
+  if (!ReadAt(file_, RecordAreaStart(header_), area.data(), count)) return ReportReadError();
+  records.reserve(records.size() + count);
+  for (const KvsCacheIndexEntry& entry : index_) {
+    const auto first = static_cast<size_t>(entry.offset / kRecordSize);
+    for (const KvsCacheRecord& record : std::span(area).subspan(first, RecordCount(entry))) {
+      records.push_back({.url_id = record.url_id,
+                         .count = record.count,
+                         .site_id = record.site_id,
+                         .tag = record.tag,
+                         .category = record.category,
+                         .word_id = entry.word_id,
+                         .bits = entry.bits});
+    }
+  }
+  return true;
+}
+
+bool KvsWriteCacheFile(const std::string& path, const std::string& temporary,
+                       std::span<const KvsSplitRecord> records) {
+  if (records.size() > kMaxRecords) {
+    errno = EFBIG;
+    return KvsReportFileError("write", path);
+  }
+  std::vector<KvsCacheIndexEntry> index;
+  std::vector<KvsCacheRecord> area;
+  area.reserve(records.size());
+  for (const KvsSplitRecord& record : records) {
+    if (index.empty() || index.back().word_id != record.word_id || index.back().bits != record.bits) {
+      index.push_back({record.word_id, record.bits, static_cast<int32_t>(area.size()) * kRecordSize, 0});
+    }
+    index.back().length += kRecordSize;
+    area.push_back({record.url_id, record.count, record.site_id, record.category, record.tag});
+  }
+  const KvsCacheHeader header{.count = static_cast<int32_t>(index.size())};
+  return KvsReplaceFile(path, temporary,
+                        {KvsBytesOf(&header), KvsBytesOf(index.data(), index.size()),
+                         KvsBytesOf(area.data(), area.size())}) ||
+         KvsReportFileError("write", path);
+}
+
+}  // namespace quorvant

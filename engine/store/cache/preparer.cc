@@ -1,0 +1,169 @@
+#include "engine/store/cache/preparer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/base/files.h"
+#include "engine/core/base/log_records.h"
+#include "engine/core/base/order.h"
+#include "engine/store/cache/layout.h"
+
+namespace quorvant {
+namespace {
+
+constexpr size_t kBufferRecords = kMaxLogWords;
+
+auto SplitKey(const KvsSplitRecord& record) {
+  return std::tuple(record.word_id, static_cast<uint32_t>(record.url_id), ~record.stamp);
+}
+
+auto TieKey(const KvsSplitRecord& record) {
+  return std::tuple(record.count, record.bits, record.site_id, record.category, record.tag);
+}
+
+// Creates the log when it is missing, even for no bytes.
+bool AppendToLog(const std::string& path, std::string_view bytes) {
+  KvsFd log = KvsOpenFile(path, O_WRONLY | O_CREAT | O_APPEND);
+  if (!log) return KvsReportFileError("open", path);
+  return (KvsAppendWhole(log.get(), bytes) && log.Close()) || KvsReportFileError("write", path);
+}
+
+enum class Reading { kRecord, kEnd, kFailure };
+
+Reading StopReading(Reading outcome, int cause) {
+  std::fprintf(stderr, "Read word log error: %s\n", KvsSystemError(cause).c_str());
+  return outcome;
+}
+
+// A writer that was killed leaves a torn last record. It never held a whole document, so nothing is lost.
+Reading StopShort(ssize_t count) {
+  return count < 0 ? StopReading(Reading::kFailure, errno) : StopReading(Reading::kEnd, ENODATA);
+}
+
+Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words) {
+  ssize_t count = KvsReadFull(log, KvsStorageOf(&header));
+  if (count == 0) return Reading::kEnd;
+  if (count != sizeof header) return StopShort(count);
+  if (header.count < 0 || header.count > kMaxLogWords) return StopReading(Reading::kFailure, EBADMSG);
+  words.resize(static_cast<size_t>(header.count));
+  const std::span<char> storage = KvsStorageOf(words.data(), words.size());
+  count = KvsReadFull(log, storage);
+  return count == std::ssize(storage) ? Reading::kRecord : StopShort(count);
+}
+
+bool PrepareWordLog(const std::string& vardir, const std::string& stem) {
+  std::printf("Preparing word log %s\n", stem.c_str());
+  // Left uninitialised, so that a small log costs only the pages that it fills.
+  const std::unique_ptr<KvsSplitRecord[], void (*)(void*)> buffer(
+      static_cast<KvsSplitRecord*>(std::malloc(kBufferRecords * sizeof(KvsSplitRecord))), std::free);
+  if (!buffer) {
+    std::fprintf(stderr, "Malloc error: %s\n", KvsSystemError().c_str());
+    return false;
+  }
+  const std::string path = KvsRawWordLog(vardir, stem);
+  const KvsFd log = KvsOpenFile(path, O_RDONLY);
+  if (!log) return KvsReportFileError("open", path);
+
+  bool written = true;
+  size_t used = 0;
+  const auto flush = [&] {
+    written &= KvsFlushSplitRecords(vardir, {buffer.get(), std::exchange(used, 0)}) == 0;
+  };
+  KvsLogHeader header;
+  std::vector<KvsLogWord> words;
+  Reading reading{};
+  while ((reading = ReadRecord(log.get(), header, words)) == Reading::kRecord) {
+    if (kBufferRecords - used < words.size()) flush();
+    for (const KvsLogWord& word : words) {
+      buffer[used++] = {.stamp = static_cast<uint32_t>(header.stamp),
+                        .url_id = header.url_id,
+                        .count = word.count,
+                        .site_id = header.site_id,
+                        .tag = header.tag,
+                        .category = header.category,
+                        .word_id = word.word_id,
+                        .bits = word.bits};
+    }
+  }
+  flush();
+  return written && reading == Reading::kEnd;
+}
+
+bool CollectDelLog(const std::string& vardir, const std::string& stem, std::string& deletions) {
+  std::printf("Preparing del log %s\n", stem.c_str());
+  const std::string path = KvsRawDelLog(vardir, stem);
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    const bool missing = errno == ENOENT;
+    KvsReportFileError("stat", path);
+    return missing;
+  }
+  const KvsFd log = KvsOpenFile(path, O_RDONLY);
+  if (!log) return KvsReportFileError("open", path);
+  const auto bytes = KvsReadToEnd(log.get());
+  if (!bytes) return KvsReportFileError("read", path);
+  deletions.append(*bytes, 0, bytes->size() - bytes->size() % sizeof(KvsDelRecord));
+  return true;
+}
+
+// Only a range with a log is split, and a deleted document may have words in any range.
+bool LeaveLogForEveryRange(const std::string& vardir) {
+  for (int range = 0; range < kRangeCount; ++range) {
+    if (!AppendToLog(KvsSplitterLog(vardir, range), {})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int KvsCompareSplitRecords(const KvsSplitRecord& a, const KvsSplitRecord& b) {
+  return KvsThreeWay(SplitKey(a), SplitKey(b));
+}
+
+void KvsSortSplitRecords(std::span<KvsSplitRecord> records) {
+  const auto before = [](const KvsSplitRecord& a, const KvsSplitRecord& b) {
+    const auto order = SplitKey(a) <=> SplitKey(b);
+    return order != 0 ? order < 0 : TieKey(a) < TieKey(b);
+  };
+  if (!std::is_sorted(records.begin(), records.end(), before))
+    std::sort(records.begin(), records.end(), before);
+}
+
+int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records) {
+  KvsSortSplitRecords(records);
+  bool written = true;
+  for (auto run = records.begin(); run != records.end();) {
+    const int range = KvsRangeOf(run->word_id);
+    const auto end = std::partition_point(run, records.end(), [range](const KvsSplitRecord& record) {
+      return KvsRangeOf(record.word_id) == range;
+    });
+    written &= AppendToLog(KvsSplitterLog(vardir, range), KvsBytesOf(&*run, static_cast<size_t>(end - run)));
+    run = end;
+  }
+  return written ? 0 : 1;
+}
+
+int KvsPrepareRawLogs(const std::string& vardir) {
+  const std::string directory = KvsRawDirectory(vardir);
+  std::printf("Open dir '%s'\n", directory.c_str());
+  const auto stems = KvsListRawLogs(vardir);
+  if (!stems) {
+    KvsReportFileError("open", directory);
+    return 1;
+  }
+  bool whole = true;
+  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem);
+  std::string deletions;
+  for (const std::string& stem : *stems) whole &= CollectDelLog(vardir, stem, deletions);
+  whole &= AppendToLog(KvsSplitterDelLog(vardir), deletions);
+  if (!deletions.empty()) whole &= LeaveLogForEveryRange(vardir);
+  return whole ? 0 : 1;
+}
+
+}  // namespace quorvant

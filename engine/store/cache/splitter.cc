@@ -1,0 +1,203 @@
+#include "engine/store/cache/splitter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/base/files.h"
+#include "engine/core/base/order.h"
+#include "engine/core/base/text.h"
+#include "engine/store/cache/cache_file.h"
+#include "engine/store/cache/layout.h"
+
+namespace quorvant {
+namespace {
+
+constexpr size_t kChunkRecords = (size_t{32} << 20) / sizeof(KvsSplitRecord);
+
+auto CacheKey(const KvsSplitRecord& record) {
+  return std::tuple(static_cast<int32_t>(record.word_id), static_cast<int32_t>(record.bits), record.url_id);
+}
+
+// All that a cache file keeps of a record. Sorting by it makes a file depend on nothing but its records.
+auto StoredKey(const KvsSplitRecord& record) {
+  return std::tuple_cat(CacheKey(record),
+                        std::tuple(record.count, record.site_id, record.category, record.tag));
+}
+
+// Sorts the first `old_count` records and the others into one list without repeats.
+void Join(std::vector<KvsSplitRecord>& records, size_t old_count) {
+  const auto before = [](const KvsSplitRecord& a, const KvsSplitRecord& b) {
+    return StoredKey(a) < StoredKey(b);
+  };
+  const auto same = [](const KvsSplitRecord& a, const KvsSplitRecord& b) {
+    return StoredKey(a) == StoredKey(b);
+  };
+  const auto sort = [&](auto first, auto last) {
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+  };
+  const auto middle = records.begin() + static_cast<ptrdiff_t>(old_count);
+  sort(records.begin(), middle);
+  sort(middle, records.end());
+  std::inplace_merge(records.begin(), middle, records.end(), before);
+  records.erase(std::unique(records.begin(), records.end(), same), records.end());
+}
+
+size_t DropDeleted(std::vector<KvsSplitRecord>& records, KvsDeletionList deletions) {
+  return std::erase_if(records, [deletions](const KvsSplitRecord& record) {
+    return KvsFindDeletionStamp(deletions, static_cast<uint32_t>(record.url_id)) != 0;
+  });
+}
+
+// One run of the splitter over one range.
+class RangeSplit {
+ public:
+  RangeSplit(const std::string& vardir, int range, KvsDeletionList deletions)
+      : range_(range), directory_(KvsRangeDirectory(vardir, range)), deletions_(deletions) {}
+
+  bool Run(const KvsFd& log, const std::string& log_path) {
+    return ListFiles() && MergeLog(log, log_path) && PurgeUntouched();
+  }
+
+ private:
+  enum FileState { kAbsent, kUntouched, kRewritten };
+
+  // Most of a range's names have no file: one listing saves asking for each.
+  bool ListFiles() {
+    const auto names = KvsListDirectory(directory_);
+    if (!names) return errno == ENOENT || KvsReportFileError("open", directory_);
+    have_directory_ = true;
+    for (const std::string& name : *names) {
+      uint32_t key = 0;
+      std::from_chars(name.data(), name.data() + name.size(), key, /*base=*/16);
+      if (name == KvsCacheFileName(range_, KvsFileOf(key))) files_[KvsFileOf(key)] = kUntouched;
+    }
+    return true;
+  }
+
+  bool MergeLog(const KvsFd& log, const std::string& path) {
+    const std::optional<off_t> size = KvsFileSize(log.get());
+    if (!size) return KvsReportFileError("stat", path);
+    std::vector<KvsSplitRecord> chunk;
+    for (size_t left = static_cast<size_t>(*size) / sizeof(KvsSplitRecord); left > 0; left -= chunk.size()) {
+      chunk.resize(std::min(left, kChunkRecords));
+      const std::span<char> storage = KvsStorageOf(chunk.data(), chunk.size());
+      if (KvsReadFull(log.get(), storage) != std::ssize(storage)) return KvsReportFileError("read", path);
+      const auto foreign = [this](const KvsSplitRecord& record) {
+        return KvsRangeOf(record.word_id) != range_;
+      };
+      if (std::any_of(chunk.begin(), chunk.end(), foreign)) {
+        errno = EBADMSG;
+        return KvsReportFileError("read", path);
+      }
+      if (!MergeChunk(chunk)) return false;
+    }
+    return true;
+  }
+
+  bool MergeChunk(std::span<KvsSplitRecord> chunk) {
+    KvsSortSplitRecords(chunk);
+    chunk = chunk.first(KvsFilterSplitRecords(chunk, deletions_));
+    for (auto group = chunk.begin(); group != chunk.end();) {
+      const int file = KvsFileOf(group->word_id);
+      const auto end = std::partition_point(group, chunk.end(), [file](const KvsSplitRecord& record) {
+        return KvsFileOf(record.word_id) == file;
+      });
+      if (!MergeFile(file, {group, end})) return false;
+      group = end;
+    }
+    return true;
+  }
+
+  bool MergeFile(int file, std::span<const KvsSplitRecord> fresh) {
+    if (!have_directory_ && KvsMakeDirectories(directory_, kDirectoryMode) != 0) {
+      return KvsReportFileError("mkdir", directory_);
+    }
+    have_directory_ = true;
+    const std::string path = directory_ + KvsCacheFileName(range_, file);
+    records_.clear();
+    if (files_[file] != kAbsent) {
+      const KvsCacheFile old(path);
+      if (old.state() == KvsCacheFile::kUnopened) return KvsReportFileError("open", path);
+      if (!old.ReadAll(records_)) return false;
+    }
+    // A file that an earlier chunk wrote has lost its old words already, and holds new ones.
+    if (files_[file] == kUntouched) DropDeleted(records_, deletions_);
+    files_[file] = kRewritten;
+
+    const size_t kept = records_.size();
+    records_.insert(records_.end(), fresh.begin(), fresh.end());
+    std::printf("%s old:%4zu new:%4zu total:%4zu\n", path.c_str(), kept, fresh.size(), records_.size());
+    Join(records_, kept);
+    return KvsWriteCacheFile(path, directory_ + KvsFormat("%02X.tmp", file), records_);
+  }
+
+  bool PurgeUntouched() const {
+    bool purged = true;
+    for (int file = 0; file < kFilesPerRange; ++file) {
+      if (files_[file] != kUntouched) continue;
+      purged &= KvsPurgeCacheFile(directory_ + KvsCacheFileName(range_, file), deletions_) != kPurgeFailed;
+    }
+    return purged;
+  }
+
+  int range_;
+  std::string directory_;
+  KvsDeletionList deletions_;
+  bool have_directory_ = false;
+  std::array<FileState, kFilesPerRange> files_{};
+  std::vector<KvsSplitRecord> records_;  // Of the file at hand; a member only to be allocated once.
+};
+
+bool Purge(const KvsCacheFile& file, const std::string& path, KvsDeletionList deletions) {
+  std::vector<KvsSplitRecord> records;
+  if (!file.ReadAll(records)) return false;
+  const size_t dropped = DropDeleted(records, deletions);
+  if (records.empty()) return unlink(path.c_str()) == 0 || KvsReportFileError("unlink", path);
+  return (dropped == 0 && file.version() == 0) || KvsWriteCacheFile(path, path + ".tmp", records);
+}
+
+}  // namespace
+
+int KvsCompareCacheRecords(const KvsSplitRecord& a, const KvsSplitRecord& b) {
+  return KvsThreeWay(CacheKey(a), CacheKey(b));
+}
+
+KvsStatus KvsSplitLogToTree(const std::string& vardir, int range) {
+  const auto deletions = KvsReadDeletionList(vardir);
+  return deletions ? KvsSplitLogToTree(vardir, range, *deletions) : kFailed;
+}
+
+KvsStatus KvsSplitLogToTree(const std::string& vardir, int range, KvsDeletionList deletions) {
+  const std::string path = KvsSplitterLog(vardir, range);
+  const KvsFd log = KvsOpenFile(path, O_RDONLY);
+  return log && RangeSplit(vardir, range, deletions).Run(log, path) ? kDone : kFailed;
+}
+
+KvsPurgeResult KvsPurgeCacheFile(const std::string& path, KvsDeletionList deletions) {
+  const KvsCacheFile file(path);
+  if (file.state() == KvsCacheFile::kUnopened) {
+    if (errno == ENOENT) return kPurgeNoFile;
+    KvsReportFileError("open", path);
+  }
+  return Purge(file, path, deletions) ? kPurged : kPurgeFailed;
+}
+
+int KvsEraseCacheTree(const std::string& vardir) {
+  for (int range = 0; range < kRangeCount; ++range) {
+    const std::string directory = KvsRangeDirectory(vardir, range);
+    for (int file = 0; file < kFilesPerRange; ++file) {
+      const std::string path = directory + KvsCacheFileName(range, file);
+      std::puts(path.c_str());
+      unlink(path.c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace quorvant
