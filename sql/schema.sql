@@ -8,7 +8,7 @@
 -- One row for each URL that is known.
 CREATE TABLE url (
   rec_id          INT NOT NULL AUTO_INCREMENT,
-  url             VARBINARY(3072) NOT NULL,
+  url             VARBINARY(255) NOT NULL,
   referrer        INT NOT NULL DEFAULT 0,     -- The rec_id of the page on which the link was first found.
   hops            INT NOT NULL DEFAULT 0,
   status          INT NOT NULL DEFAULT 0,     -- Of the last visit; 0 before the first.

@@ -32,4 +32,11 @@ std::optional<std::string_view> KvsDbCell(const KvsDbResult& result, size_t row,
   return result[row][column];
 }
 
+std::string KvsJoinIds(const KvsDbResult& result, size_t column) {
+  std::string ids;
+  for (const KvsDbRow& row : result)
+    ids.append(ids.empty() ? "" : ",").append(std::to_string(row.Long(column)));
+  return ids;
+}
+
 }  // namespace quorvant

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,5 +63,8 @@ class KvsDbResult {
 
 /// The text of a cell, empty for SQL NULL; none when there is no such row.
 std::optional<std::string_view> KvsDbCell(const KvsDbResult& result, size_t row, size_t column);
+
+/// The numbers in one column, joined by commas: the inside of an IN list.
+std::string KvsJoinIds(const KvsDbResult& result, size_t column);
 
 }  // namespace quorvant
