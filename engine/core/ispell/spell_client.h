@@ -1,9 +1,6 @@
 // The client of a spell server (docs/spell-server.md). Each request has a connection of its own.
 #pragma once
 
-#include <sys/types.h>
-
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +30,5 @@ KvsSpellFetch KvsFetchIspellData(KvsConfig& config, std::string_view host, int t
 /// The forms that `spell_host` knows for a lower-case word. Empty when there is none or the request fails.
 /// Counts no language.
 std::vector<std::string> KvsListNormalFormsRemote(KvsWorker& worker, std::string_view word);
-
-/// Fills `buffer` from a socket and returns its size; -1 when the connection fails, ends or stays silent for
-/// `timeout` seconds first.
-ssize_t KvsReceiveAll(int socket, std::span<char> buffer, int timeout = kSpellServerTimeout);
 
 }  // namespace quorvant

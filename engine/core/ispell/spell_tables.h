@@ -13,8 +13,7 @@ namespace quorvant {
 int KvsReadAffixTable(KvsWorker& worker);
 int KvsReadSpellTable(KvsWorker& worker);
 
-/// Replaces the configuration's rules and words with those of both tables, and indexes them. A failure leaves
-/// none.
+/// Reads both tables and indexes the result.
 int KvsLoadSpellTables(KvsWorker& worker);
 
 /// Fills the worker's `spell_row` from the last row of `word` that has flags, or else from its first, and
