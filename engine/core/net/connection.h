@@ -68,6 +68,7 @@ KvsConnection KvsOpenHttpSocket(KvsWorker& worker, std::string_view host, int po
 
 /// Sets the `deadline` to `seconds`, but at least one, from now.
 void KvsSetDeadline(KvsConnection& connection, int seconds);
+bool KvsIsPastDeadline(const KvsConnection& connection);
 
 /// Waits until the socket is ready. Expiry sets kNetTimeout, unless `seconds` is 0, which only polls. A
 /// failure of the wait counts as ready: the call that follows reports its own.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/core/records/worker.h"
@@ -67,6 +68,9 @@ class KvsLinkPage {
   std::string_view closing_;
   bool full_ = false;
 };
+
+/// How a generated link names its server: the host, and the port unless it is the scheme's `default_port`.
+std::string KvsLinkHost(std::string_view host, int port, int default_port);
 
 /// The second word of a request's first line, as it stands there; empty when there is none.
 std::string_view KvsRequestPath(std::string_view request);

@@ -42,11 +42,12 @@ int KvsFTPLogin(KvsConnection& control, std::string_view user, std::string_view 
 int KvsFTPQuit(KvsConnection& control);
 
 /// Sends one command and returns the class of its reply, or -1. A command that holds CR, LF or NUL is not
-/// sent. When no reply comes, or the one by which a server hangs up (421), the connection is closed and
-/// `connected` cleared. Both lines are logged, but never a password.
+/// sent. When no reply comes, the connection is closed and `connected` cleared. Both lines are logged, but
+/// never a password.
 int KvsFTPSendCommand(KvsConnection& control, std::string_view command);
 
-/// Reads one reply of any number of lines, and keeps the last in `buffer`.
+/// Reads one reply of any number of lines, and keeps the last in `buffer`. The reply by which a server hangs
+/// up (421) closes the connection and clears `connected`. A line of kMaxLineLength or more is kNetError.
 int KvsFTPread_line(KvsConnection& control);
 
 /// The class of the reply in `buffer`, or kFtpNoReply.

@@ -1,0 +1,124 @@
+#include "engine/core/net/host_cache.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "engine/core/net/connection.h"
+#include "engine/core/records/callbacks.h"
+
+namespace quorvant {
+namespace {
+
+constexpr uint32_t kNoAddress = 0;
+
+/// The C library would read such a name only up to the blank or the NUL, and so reach another host.
+bool HoldsBlankOrControl(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' ' || c == '\x7f'; });
+}
+
+std::optional<uint32_t> ParseDottedAddress(const std::string& name) {
+  in_addr address{};
+  if (HoldsBlankOrControl(name) || inet_aton(name.c_str(), &address) == 0) return std::nullopt;
+  return address.s_addr;
+}
+
+/// The cached address of `name`, which counts as a use of its entry.
+std::optional<uint32_t> Recall(KvsConfig& config, std::string_view name) {
+  const KvsResourceLock lock(config, kResourceHosts);
+  const int index = KvsFindHost(config, name);
+  if (index < 0) return std::nullopt;
+  config.hosts[index].last_used = std::time(nullptr);
+  return config.hosts[index].address;
+}
+
+/// An entry that is there already, perhaps from another worker a moment ago, keeps its error count.
+void Remember(KvsConfig& config, std::string_view name, std::optional<uint32_t> address) {
+  const KvsResourceLock lock(config, kResourceHosts);
+  if (KvsFindHost(config, name) < 0) KvsCacheHost(config, name, address);
+}
+
+std::optional<uint32_t> AddressOf(KvsConfig& config, const std::string& name) {
+  std::optional<uint32_t> address = ParseDottedAddress(name);
+  if (!address) {
+    if (const auto cached = Recall(config, name)) return cached == kNoAddress ? std::nullopt : cached;
+    address = KvsLookUpHost(name);
+  }
+  Remember(config, name, address);
+  return address;
+}
+
+}  // namespace
+
+std::optional<uint32_t> KvsLookUpHost(std::string_view name) {
+  if (name.empty() || HoldsBlankOrControl(name)) return std::nullopt;
+  addrinfo wanted{};
+  wanted.ai_family = AF_INET;
+  wanted.ai_socktype = SOCK_STREAM;
+  addrinfo* first = nullptr;
+  if (getaddrinfo(std::string(name).c_str(), nullptr, &wanted, &first) != 0) return std::nullopt;
+  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> found(first, freeaddrinfo);
+  return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+}
+
+sockaddr_in KvsSocketAddress(uint32_t address, uint16_t port) {
+  sockaddr_in result{};
+  result.sin_family = AF_INET;
+  result.sin_port = htons(port);
+  result.sin_addr.s_addr = address;
+  return result;
+}
+
+int KvsResolveHost(KvsConfig& config, KvsConnection& connection) {
+  if (connection.hostname.empty()) return -1;
+  if (connection.port < 1 || connection.port > std::numeric_limits<uint16_t>::max()) {
+    return KvsSetConnectionError(connection, kNetError);
+  }
+  const std::optional<uint32_t> address = AddressOf(config, connection.hostname);
+  if (!address) return KvsSetConnectionError(connection, kNetUnknownHost);
+  connection.address = KvsSocketAddress(*address, connection.port);
+  return 0;
+}
+
+void KvsCountNetError(KvsConfig& config, std::string_view name) {
+  const KvsResourceLock lock(config, kResourceHosts);
+  if (const int index = KvsFindHost(config, name); index >= 0) ++config.hosts[index].net_errors;
+}
+
+int KvsGetNetErrors(const KvsConfig& config, std::string_view name) {
+  const KvsResourceLock lock(config, kResourceHosts);
+  const int index = KvsFindHost(config, name);
+  return index < 0 ? 0 : config.hosts[index].net_errors;
+}
+
+int KvsCacheHost(KvsConfig& config, std::string_view name, std::optional<uint32_t> address) {
+  std::vector<KvsHostEntry>& hosts = config.hosts;
+  KvsHostEntry entry{
+      .name = std::string(name), .address = address.value_or(kNoAddress), .last_used = std::time(nullptr)};
+  if (hosts.size() >= kMaxCachedHosts) {
+    hosts.erase(std::ranges::min_element(hosts, {}, &KvsHostEntry::last_used));
+  }
+  const auto place = std::partition_point(hosts.begin(), hosts.end(), [&](const KvsHostEntry& other) {
+    return KvsCompareHosts(other, entry) < 0;
+  });
+  hosts.insert(place, std::move(entry));
+  return 0;
+}
+
+int KvsFindHost(const KvsConfig& config, std::string_view name) {
+  const auto found = std::partition_point(config.hosts.begin(), config.hosts.end(),
+                                          [&](const KvsHostEntry& entry) { return entry.name < name; });
+  return found != config.hosts.end() && found->name == name ? static_cast<int>(found - config.hosts.begin())
+                                                            : -1;
+}
+
+void KvsClearHostCache(KvsConfig& config) { config.hosts.clear(); }
+
+int KvsCompareHosts(const KvsHostEntry& a, const KvsHostEntry& b) { return a.name.compare(b.name); }
+
+}  // namespace quorvant
