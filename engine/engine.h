@@ -25,6 +25,7 @@
 #include "engine/store/sql/restrictions.h"
 
 // Merging the raw logs of cache mode.
+#include "engine/store/cache/layout.h"
 #include "engine/store/cache/preparer.h"
 #include "engine/store/cache/splitter.h"
 
@@ -41,4 +42,6 @@
 // Text for queries and for pages of results.
 #include "engine/core/base/dates.h"
 #include "engine/core/base/encodings.h"
+#include "engine/core/base/files.h"
+#include "engine/core/base/text.h"
 #include "engine/core/charset/charset.h"

@@ -37,6 +37,28 @@ bool Tiles(const std::vector<KvsCacheIndexEntry>& index, off_t area_size) {
   return end == area_size;
 }
 
+// In one piece: most files are so small that the number of writes is all that they cost.
+std::string Encode(std::span<const KvsSplitRecord> records) {
+  std::vector<KvsCacheIndexEntry> index;
+  int32_t area_size = 0;
+  for (const KvsSplitRecord& record : records) {
+    if (index.empty() || index.back().word_id != record.word_id || index.back().bits != record.bits) {
+      index.push_back({record.word_id, record.bits, area_size, 0});
+    }
+    index.back().length += kRecordSize;
+    area_size += kRecordSize;
+  }
+  const KvsCacheHeader header{.count = static_cast<int32_t>(index.size())};
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(RecordAreaStart(header) + area_size));
+  bytes.append(KvsBytesOf(&header)).append(KvsBytesOf(index.data(), index.size()));
+  for (const KvsSplitRecord& record : records) {
+    const KvsCacheRecord stored{record.url_id, record.count, record.site_id, record.category, record.tag};
+    bytes.append(KvsBytesOf(&stored));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 KvsCacheFile::KvsCacheFile(std::string path)
@@ -96,21 +118,7 @@ bool KvsWriteCacheFile(const std::string& path, const std::string& temporary,
     errno = EFBIG;
     return KvsReportFileError("write", path);
   }
-  std::vector<KvsCacheIndexEntry> index;
-  std::vector<KvsCacheRecord> area;
-  area.reserve(records.size());
-  for (const KvsSplitRecord& record : records) {
-    if (index.empty() || index.back().word_id != record.word_id || index.back().bits != record.bits) {
-      index.push_back({record.word_id, record.bits, static_cast<int32_t>(area.size()) * kRecordSize, 0});
-    }
-    index.back().length += kRecordSize;
-    area.push_back({record.url_id, record.count, record.site_id, record.category, record.tag});
-  }
-  const KvsCacheHeader header{.count = static_cast<int32_t>(index.size())};
-  return KvsReplaceFile(path, temporary,
-                        {KvsBytesOf(&header), KvsBytesOf(index.data(), index.size()),
-                         KvsBytesOf(area.data(), area.size())}) ||
-         KvsReportFileError("write", path);
+  return KvsReplaceFile(path, temporary, {Encode(records)}) || KvsReportFileError("write", path);
 }
 
 }  // namespace quorvant

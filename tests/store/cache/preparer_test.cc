@@ -1,0 +1,133 @@
+#include "engine/store/cache/preparer.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "engine/core/base/log_records.h"
+#include "tests/store/cache/faults.h"
+#include "tests/support/work_directory.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Pair;
+using testing::StartsWith;
+
+class PreparerTest : public testing::Test {
+ protected:
+  Outcome Prepare() const {
+    return Observe([&] { return KvsPrepareRawLogs(var_.path()); });
+  }
+
+  // A document with one word, and what it becomes in 000.log.
+  const std::string record_ = Integers({100, 7, 0, 0, 0, 0, 1, /**/ 5, 2, 1});
+  const std::string split_ = Integers({100, 7, 1, 0, 0, 0, 5, 2});
+  WorkDirectory var_;
+};
+
+TEST_F(PreparerTest, SortsWordsIntoTheLogsOfTheirRanges) {
+  var_.Put("raw/1.wrd", Integers({100, -1, 11, 12, 13, 0, 2, /**/ 0xFFF00001, 6, 3, /**/ 9, 2, -4}) +
+                            Integers({100, 7, 21, 22, 23, 0, 2, /**/ 9, 4, 1, /**/ 8, 2, 5}) +
+                            Integers({101, 7, 21, 22, 23, 0, 1, /**/ 9, 2, 2}));
+  const Outcome outcome = Prepare();
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.errors, "stat('" + var_.path() + "raw/1.del') error: No such file or directory\n");
+  EXPECT_THAT(
+      var_.Files("splitter"),
+      ElementsAre(
+          Pair("000.log", Integers({100, 7, 5, 21, 22, 23, 8, 2}) + Integers({101, 7, 2, 21, 22, 23, 9, 2}) +
+                              Integers({100, 7, 1, 21, 22, 23, 9, 4}) +
+                              Integers({100, -1, -4, 11, 12, 13, 9, 2})),
+          Pair("FFF.log", Integers({100, -1, 3, 11, 12, 13, 0xFFF00001, 6})), Pair("del.log", "")));
+}
+
+TEST_F(PreparerTest, TakesFinishedLogsOldestFirstAndLeavesEveryRangeALog) {
+  for (const int stem : {1000, 999, 20}) {
+    var_.Put("raw/" + std::to_string(stem) + ".wrd", "");
+    var_.Put("raw/" + std::to_string(stem) + ".del", Integers({stem, 1}) + "torn");
+  }
+  for (const char* ignored : {".wrd", "wrd.log", "del.log", "5.del", "6.WRD"})
+    var_.Put(std::string("raw/") + ignored, record_);
+  var_.Put("splitter/del.log", Integers({3, 4}));
+  const Outcome outcome = Prepare();
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.output, "Open dir '" + var_.path() +
+                                "raw'\n"
+                                "Preparing word log 20\nPreparing word log 999\nPreparing word log 1000\n"
+                                "Preparing del log 20\nPreparing del log 999\nPreparing del log 1000\n");
+  const auto files = var_.Files("splitter");
+  EXPECT_EQ(files.size(), 4097);
+  EXPECT_EQ(files.at("000.log"), "");
+  EXPECT_EQ(files.at("del.log"), Integers({3, 4, 20, 1, 999, 1, 1000, 1}));
+}
+
+TEST_F(PreparerTest, KeepsWhatStandsBeforeABadRecord) {
+  const std::pair<std::string, int> cases[] = {
+      {record_.substr(0, 27), 0},
+      {record_.substr(0, 39), 0},
+      {Integers({100, 8, 0, 0, 0, 0, -1}) + record_, 1},
+      {Integers({100, 8, 0, 0, 0, 0, kMaxLogWords + 1}) + record_, 1},
+  };
+  for (const auto& [tail, result] : cases) {
+    var_.Put("raw/1.wrd", record_ + tail);
+    var_.Put("splitter/000.log", "");
+    const Outcome outcome = Prepare();
+    EXPECT_EQ(outcome.result, result);
+    EXPECT_THAT(outcome.errors, StartsWith("Read word log error: "));
+    EXPECT_EQ(var_.Get("splitter/000.log"), split_);
+  }
+}
+
+TEST_F(PreparerTest, FailsOnWhatItCannotReadOrWrite) {
+  // A directory can be opened for reading, but neither read nor opened for writing.
+  const std::pair<const char*, const char*> cases[] = {
+      {"raw/2.wrd", "Read word log error: Is a directory"},
+      {"raw/1.del", "raw/1.del') error: Is a directory"},
+      {"splitter/000.log", "splitter/000.log') error: Is a directory"},
+      {"splitter/del.log", "splitter/del.log') error: Is a directory"},
+  };
+  for (const auto& [name, message] : cases) {
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", record_);
+    std::filesystem::create_directory(var.path() + name);
+    const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
+    EXPECT_EQ(outcome.result, 1) << name;
+    EXPECT_THAT(outcome.errors, HasSubstr(message));
+  }
+  std::filesystem::remove(var_.path() + "raw");
+  EXPECT_EQ(Prepare().result, 1);
+}
+
+TEST_F(PreparerTest, AFullDiskLeavesNoPartOfARecord) {
+  const std::string earlier(1024, 'x');
+  var_.Put("splitter/000.log", earlier);
+  var_.Put("splitter/del.log", earlier);
+  var_.Put("raw/1.wrd", record_);
+  var_.Put("raw/1.del", Integers({100, 7}));
+  const Outcome outcome = Observe([&] {
+    const FileSizeLimit limit(earlier.size() + 5);
+    return KvsPrepareRawLogs(var_.path());
+  });
+  EXPECT_EQ(outcome.result, 1);
+  for (const std::string name : {"splitter/000.log", "splitter/del.log"}) {
+    EXPECT_THAT(outcome.errors, HasSubstr("write('" + var_.path() + name + "') error: File too large\n"));
+    EXPECT_EQ(var_.Get(name), earlier);
+  }
+}
+
+TEST_F(PreparerTest, FlushesOnlyWhenTheNextRecordDoesNotFit) {
+  // Each flush is sorted by itself, so word 5 stands before word 4 only if a flush came between them.
+  std::string log = Integers({100, 6, 0, 0, 0, 0, kMaxLogWords - 1});
+  const std::string word = Integers({1, 2, 1});
+  for (int i = 0; i < kMaxLogWords - 1; ++i) log += word;
+  var_.Put("raw/1.wrd", log + record_ + Integers({100, 8, 0, 0, 0, 0, 1, /**/ 4, 2, 1}));
+  ASSERT_EQ(Prepare().result, 0);
+  EXPECT_EQ(var_.Get("splitter/000.log").substr(size_t{32} * (kMaxLogWords - 1)),
+            split_ + Integers({100, 8, 1, 0, 0, 0, 4, 2}));
+}
+
+}  // namespace
+}  // namespace quorvant

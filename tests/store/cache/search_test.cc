@@ -1,0 +1,192 @@
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "engine/core/base/crc32.h"
+#include "engine/core/base/text.h"
+#include "engine/store/search/cache_lookup.h"
+#include "engine/store/search/result_cache.h"
+#include "tests/store/cache/faults.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/work_directory.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+constexpr int64_t kCat = 0x9E5E43A8;
+constexpr int64_t kDog = 0x812C397D;
+constexpr char kCatFile[] = "tree/9E/5/9E5E4000";
+constexpr char kDogFile[] = "tree/81/2/812C3000";
+
+class CacheSearchTest : public testing::Test {
+ protected:
+  CacheSearchTest() {
+    // Records are: document, count, site, category, tag.
+    var_.Put(kCatFile, Integers({4, 15, /**/ kCat - 1, 2, 0, 20, /**/ kCat, 2, 20, 20, /**/ kCat, 3, 40, 40,
+                                 /**/ kCat, 4, 80, 20}) +
+                           Integers({9, 1, 0, 0, 0}) + Integers({3, 1, 50, 0x02080000, 0}) +
+                           Integers({-5, 2, 50, 0x04000000, 0x02000000, /**/ 2, 3, 60, 0x02000000, 0}) +
+                           Integers({2, 4, 60, 0x02000000, 0}));
+    var_.Put(kDogFile, Integers({1, 0, kDog, 2, 0, 40, /**/ 2, 1, 60, 0, 0, /**/ 4, 1, 70, 0, 0}));
+  }
+
+  std::vector<int> Find(std::string_view query) {
+    std::vector<int> ids;
+    for (const KvsHit& hit : KvsSearchCacheFiles(worker_, query)) ids.push_back(hit.url_id);
+    EXPECT_EQ(worker_.found, ids.size());
+    return ids;
+  }
+
+  WorkDirectory var_;
+  TestEngine engine_{"VarDir " + var_.path()};
+  KvsWorker& worker_ = engine_.worker;
+};
+
+TEST_F(CacheSearchTest, JoinsTheEntriesOfAllWordsByDocument) {
+  EXPECT_THAT(KvsSearchCacheFiles(worker_, "cat dog"),
+              ElementsAre(KvsHit{2, 2 << 24 | 9 << 16 | 8 << 8, 3, 2}));
+  EXPECT_EQ(worker_.wordinfo, " cat: 4 dog: 2");
+  EXPECT_THAT(Find("cat bird"), IsEmpty());
+  worker_.search_mode = kSearchAny;
+  EXPECT_THAT(Find("dog bird cat"), ElementsAre(-5, 2, 3, 4));
+  EXPECT_EQ(worker_.wordinfo, " dog: 2 cat: 4");
+}
+
+TEST_F(CacheSearchTest, AppliesWeightsAndRestrictions) {
+  worker_.weights = "0F";
+  EXPECT_THAT(Find("cat"), ElementsAre(-5, 2));
+  worker_.weights.reset();
+  engine_.config.cache_category_limit = "01";
+  EXPECT_THAT(Find("cat"), ElementsAre(2, 3));
+  engine_.config.site_limit = 50;
+  EXPECT_THAT(Find("cat"), ElementsAre(3));
+  engine_.config.cache_category_limit = "";
+  engine_.config.cache_tag_limit = "01";
+  EXPECT_THAT(Find("cat"), ElementsAre(-5));
+  EXPECT_THAT(Find("dog cat"), IsEmpty());
+  EXPECT_EQ(worker_.wordinfo, "");
+}
+
+TEST_F(CacheSearchTest, PassesOverAWordWhoseFileIsDamaged) {
+  worker_.search_mode = kSearchAny;
+  const std::string sound = var_.Get(kCatFile);
+  const std::pair<std::string, std::string> cases[] = {
+      {sound.substr(0, sound.size() - 1), "Error reading cache file " + var_.path() + kCatFile + "\n"},
+      {Integers({4, 7}) + sound.substr(8), "Incorect cache file version\n"},
+  };
+  for (const auto& [contents, message] : cases) {
+    var_.Put(kCatFile, contents);
+    testing::internal::CaptureStderr();
+    EXPECT_THAT(Find("cat dog"), ElementsAre(2, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+  }
+}
+
+class ResultCacheTest : public CacheSearchTest {
+ protected:
+  // Documents 1 to `count`, the best last.
+  static std::vector<KvsHit> Hits(int count) {
+    std::vector<KvsHit> hits;
+    for (int id = 1; id <= count; ++id) hits.push_back({id, static_cast<uint32_t>(id), 2, 1});
+    return hits;
+  }
+
+  Outcome Write(int count) const {
+    std::vector<KvsHit> hits = Hits(count);
+    return Observe([&] { return KvsWriteResultCache(worker_, path_, hits); });
+  }
+
+  // The first document of a page and the number of its documents; both 0 for a miss.
+  std::pair<int, size_t> Page(int number, int size) {
+    worker_.page_number = number;
+    worker_.page_size = size;
+    const auto hits = KvsReadResultCache(worker_, path_);
+    if (!hits) return {0, 0};
+    return {hits->at(0).url_id, hits->size()};
+  }
+
+  const std::string path_ = var_.path() + "cache/file";
+};
+
+TEST_F(ResultCacheTest, EverySettingThatChangesTheHitsChangesTheName) {
+  KvsConfig& config = engine_.config;
+  config.category_limit = "c", config.lang_limit = "l", config.tag_limit = "t", config.status_limit = "s";
+  config.url_limit = "u", config.time_limit = "m", config.cache_category_limit = "01",
+  config.cache_tag_limit = "02";
+  config.site_limit = -3;
+  worker_.search_mode = kSearchAny;
+  worker_.page_number = 4;
+  const std::string plain = KvsResultCachePath(worker_, "cat");
+  EXPECT_EQ(plain, var_.path() + KvsFormat("cache/%08X.9E5E43A8", KvsComputeCrc32("c l t s u m 01 02 -3 1")));
+
+  std::set<std::string> paths;
+  for (const KvsWordMatch match : {kMatchWhole, kMatchPrefix, kMatchSuffix}) {
+    for (const auto& weights : std::vector<std::optional<std::string>>{std::nullopt, "", "1", "0F"}) {
+      worker_.word_match = match;
+      worker_.weights = weights;
+      EXPECT_TRUE(paths.insert(KvsResultCachePath(worker_, "cat")).second);
+    }
+  }
+}
+
+TEST_F(ResultCacheTest, WritesTheTotalTheStatisticsAndTheRankedHits) {
+  worker_.wordinfo = " cat: 2";
+  EXPECT_EQ(Write(2).errors, "write to " + path_ + "\nfound:2\n");
+  EXPECT_THAT(var_.Files("cache"),
+              ElementsAre(Pair("file", Integers({2}) + " cat: 2" + std::string(1017, '\0') +
+                                           Integers({2, 2, 0x10002, /**/ 1, 1, 0x10002}))));
+  worker_.wordinfo.clear();
+  EXPECT_THAT(Page(0, 20), Pair(2, 2));
+  EXPECT_EQ(worker_.found, 2);
+  EXPECT_EQ(worker_.wordinfo, " cat: 2");
+}
+
+TEST_F(ResultCacheTest, ServesOnlyPagesThatItHoldsWhole) {
+  EXPECT_THAT(Page(0, 20), Pair(0, 0));
+  Write(1500);
+  EXPECT_EQ(var_.Get("cache/file").size(), 1028 + 12000);
+  EXPECT_THAT(Page(49, 20), Pair(520, 20));
+  EXPECT_EQ(worker_.found, 1500);
+  EXPECT_THAT(Page(33, 30), Pair(0, 0));
+  EXPECT_THAT(Page(-1, 20), Pair(0, 0));
+  Write(15);
+  EXPECT_THAT(Page(1, 10), Pair(5, 5));
+  EXPECT_THAT(Page(5, 10), Pair(1, 1));
+  std::filesystem::resize_file(path_, 1028 + 12 * 15 - 1);
+  EXPECT_THAT(Page(0, 10), Pair(15, 10));
+  EXPECT_THAT(Page(1, 10), Pair(0, 0));
+}
+
+TEST_F(ResultCacheTest, AFailedWriteLeavesNoFile) {
+  const Outcome outcome = Observe([&] {
+    std::vector<KvsHit> hits = Hits(100);
+    const FileSizeLimit limit(1100);
+    return KvsWriteResultCache(worker_, path_, hits);
+  });
+  EXPECT_EQ(outcome.errors, "write to " + path_ + "\nFile too large\n");
+  EXPECT_THAT(var_.Files("cache"), IsEmpty());
+}
+
+TEST_F(ResultCacheTest, TheBackgroundWriterLeavesTheCallerNoChild) {
+  std::vector<KvsHit> hits = Hits(3);
+  KvsWriteResultCacheInBackground(worker_, path_, hits);
+  EXPECT_EQ(hits, Hits(3));
+  for (int tries = 0; tries < 3000 && !std::filesystem::exists(path_); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(Page(0, 20), Pair(3, 3));
+  siginfo_t ended{};
+  waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
+  EXPECT_EQ(ended.si_pid, 0);
+}
+
+}  // namespace
+}  // namespace quorvant
