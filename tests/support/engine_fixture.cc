@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#if __has_include("engine/core/setup/loader.h")
 #include "engine/core/records/log.h"
 #include "engine/core/setup/lifecycle.h"
 #include "engine/core/setup/loader.h"
@@ -27,4 +26,3 @@ std::string TestEngine::Log() const {
 }
 
 }  // namespace quorvant
-#endif

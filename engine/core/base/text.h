@@ -19,6 +19,8 @@ std::string KvsFormatList(const char* format, va_list arguments) __attribute__((
 
 constexpr bool KvsIsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr bool KvsIsControl(char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; }
+
 /// Whether `c` is one of kWhiteSpace.
 constexpr bool KvsIsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

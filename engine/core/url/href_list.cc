@@ -1,0 +1,64 @@
+#include "engine/core/url/href_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/base/text.h"
+#include "engine/core/charset/entities.h"
+
+namespace quorvant {
+namespace {
+
+// One link more than this behind the sorted ones, and the whole list is sorted.
+constexpr size_t kMaxUnsorted = 256;
+
+auto TailOf(KvsConfig& config) { return config.hrefs.begin() + static_cast<ptrdiff_t>(config.href_sorted); }
+
+KvsHref* Find(KvsConfig& config, std::string_view url) {
+  const auto tail = TailOf(config);
+  auto found =
+      std::partition_point(config.hrefs.begin(), tail, [&](const KvsHref& href) { return href.url < url; });
+  if (found == tail || found->url != url) {
+    found = std::find_if(tail, config.hrefs.end(), [&](const KvsHref& href) { return href.url == url; });
+  }
+  return found == config.hrefs.end() ? nullptr : &*found;
+}
+
+void Sort(KvsConfig& config) {
+  const auto before = [](const KvsHref& a, const KvsHref& b) { return KvsCompareHrefs(a, b) < 0; };
+  std::sort(TailOf(config), config.hrefs.end(), before);
+  std::inplace_merge(config.hrefs.begin(), TailOf(config), config.hrefs.end(), before);
+  config.href_sorted = config.hrefs.size();
+  config.href_next = 0;
+}
+
+bool HasControlByte(std::string_view text) { return std::any_of(text.begin(), text.end(), KvsIsControl); }
+
+}  // namespace
+
+int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
+                 std::string_view tag, std::string_view category) {
+  if (url.size() > kMaxUrlLength) return 0;
+  std::string clean(KvsTrimSetRight(url, kWhiteSpace));
+  std::erase_if(clean, [](char c) { return c != ' ' && KvsIsWhiteSpace(c); });
+  KvsDecodeEntities(clean);
+  // An entity can spell a line end, which would go into a request with the URL.
+  if (clean.empty() || HasControlByte(clean)) return 0;
+
+  if (KvsHref* listed = Find(config, clean)) {
+    listed->stored = listed->stored || stored;
+    return 0;
+  }
+  config.hrefs.push_back({std::move(clean), referrer, hops, stored, std::string(tag), std::string(category)});
+  if (config.hrefs.size() - config.href_sorted > kMaxUnsorted) Sort(config);
+  return 1;
+}
+
+int KvsCompareHrefs(const KvsHref& a, const KvsHref& b) { return a.url.compare(b.url); }
+
+void KvsClearHrefList(KvsConfig& config) {
+  config.hrefs.clear();
+  config.href_sorted = config.href_next = 0;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,22 @@
+// The link list, which drops repeated links before they cost a statement. Guarded by kResourceTargets.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/records/config.h"
+
+namespace quorvant {
+
+/// Lists a link, without its tabs, line ends and trailing blanks and with its entities decoded, and returns
+/// 1. Returns 0 for one that is listed already, which can only gain `stored`, and for one that is empty,
+/// longer than kMaxUrlLength or holds a control byte.
+int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
+                 std::string_view tag, std::string_view category);
+
+/// The order of the sorted part of the list: by the bytes of the URL.
+int KvsCompareHrefs(const KvsHref& a, const KvsHref& b);
+
+void KvsClearHrefList(KvsConfig& config);
+
+}  // namespace quorvant

@@ -1,0 +1,44 @@
+// The URL parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvant {
+
+inline constexpr char kRobotsFile[] = "robots.txt";
+
+/// The parts of a URL or of a relative reference, each as written.
+struct KvsUrl {
+  std::string schema;    ///< Empty for a relative reference.
+  std::string specific;  ///< All behind the scheme's colon.
+  std::string hostinfo;  ///< User, password, host and port.
+  std::string auth;      ///< User and password.
+  std::string hostname;
+  std::string path;      ///< The directory, with its last slash; empty for a relative path.
+  std::string filename;  ///< The last segment with the query; all of a relative path.
+  std::string anchor;    ///< Always empty: the fragment is dropped.
+  int32_t port = 0;      ///< 0 when none is written.
+  int32_t default_port = 0;
+};
+
+enum KvsUrlResult : int { kUrlParsed = 0, kUrlTooLong = 1, kUrlMalformed = 2 };
+
+/// Fills `url`, which `text` must not lie in. A text longer than kMaxUrlLength leaves it untouched.
+/// Malformed is a scheme that needs "//" behind it and has none.
+KvsUrlResult KvsSplitUrl(KvsUrl& url, std::string_view text);
+
+/// The port to connect to.
+inline int32_t KvsPortOf(const KvsUrl& url) { return url.port != 0 ? url.port : url.default_port; }
+
+/// The URL of the root of `url`'s site.
+std::string KvsSiteRoot(const KvsUrl& url);
+
+/// The checksum of that URL, by which cache files know the site.
+uint32_t KvsSiteId(const KvsUrl& url);
+
+/// Whether URLs of this scheme, in any letter case, name something on this machine instead of a host.
+bool KvsIsLocalScheme(std::string_view schema);
+
+}  // namespace quorvant
