@@ -1,0 +1,96 @@
+#include "engine/index/fetch/ftp.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/base/dates.h"
+#include "engine/core/net/connection.h"
+#include "engine/core/url/content_types.h"
+#include "engine/index/fetch/answer.h"
+#include "engine/index/fetch/ftp_client.h"
+
+namespace quorvant {
+namespace {
+
+constexpr std::string_view kLoginRefused = "HTTP/1.1 401 OK\r\n\r\n  ";
+constexpr std::string_view kForbidden = "HTTP/1.1 403 OK\r\n\r\n";
+constexpr std::string_view kNotFound = "HTTP/1.1 404 OK\r\n\r\n";
+constexpr std::string_view kNotModified = "HTTP/1.1 304 OK\r\n\r\n";
+
+int FailureCode(const KvsConnection& control) { return control.error < 0 ? control.error : kNetError; }
+
+/// The result of a command that failed. A server that hangs up has said nothing about the document.
+int AnswerFailure(KvsWorker& worker, std::string_view refusal) {
+  const KvsConnection& control = worker.ftp;
+  return control.error > 0 && control.connected ? KvsAnswerWithText(worker, refusal) : FailureCode(control);
+}
+
+int FetchDirectory(KvsWorker& worker, std::string_view path) {
+  KvsConnection& control = worker.ftp;
+  if (KvsFTPChangeDir(control, path) < 0 ||
+      KvsFTPList(control, *control.data, path, "", worker.doc_buffer.size()) < 0) {
+    return AnswerFailure(worker, kForbidden);
+  }
+  KvsAnswer answer(worker);
+  answer.Append("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>");
+  answer.Append(control.data->buffer);
+  answer.Append("</body></html>");
+  return answer.Finish();
+}
+
+int AnswerWithFile(KvsWorker& worker, std::optional<std::string_view> type, int32_t modified,
+                   std::string_view body) {
+  KvsAnswer answer(worker);
+  answer.Append("HTTP/1.1 200 OK\r\n");
+  if (type) answer.Append("Content-Type: " + std::string(*type) + "\r\n");
+  answer.Append("Last-Modified: " + KvsFormatHttpDate(std::max(modified, 0)) + "\r\n\r\n");
+  answer.Append(body);
+  return answer.Finish();
+}
+
+int FetchFile(KvsWorker& worker, const KvsFtpRequest& request) {
+  KvsConnection& control = worker.ftp;
+  const std::string name = std::string(request.path).append(request.filename);
+  const int32_t modified = KvsFTPModTime(control, name);
+  if (control.error != 0 || !control.connected) return AnswerFailure(worker, kNotFound);
+  if (modified > 0 && modified == request.last_mod_time) return KvsAnswerWithText(worker, kNotModified);
+  if (request.head) return AnswerWithFile(worker, "text/html", modified, "");
+  if (KvsFTPRetrieve(control, *control.data, name, worker.doc_buffer.size()) < 0) {
+    return AnswerFailure(worker, kForbidden);
+  }
+  return AnswerWithFile(worker, KvsFindContentType(*worker.config, request.filename), modified,
+                        control.data->buffer);
+}
+
+bool IsLoggedIn(const KvsConnection& control, const KvsFtpRequest& request) {
+  return control.connected && control.hostname == request.host && control.port == request.port &&
+         control.user == request.user;
+}
+
+int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
+  KvsConnection& control = worker.ftp;
+  for (bool may_repeat = true;; may_repeat = false) {
+    if (!IsLoggedIn(control, request) && KvsFTPConnect(*worker.config, control, request.host, request.port,
+                                                       request.user, request.password, control.timeout) < 0) {
+      return control.error > 0 ? KvsAnswerWithText(worker, kLoginRefused) : FailureCode(control);
+    }
+    const int result =
+        request.filename.empty() ? FetchDirectory(worker, request.path) : FetchFile(worker, request);
+    const bool server_hung_up = result == kNetError && !control.connected;
+    if (!server_hung_up || !may_repeat) return result;
+  }
+}
+
+}  // namespace
+
+int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request) {
+  KvsConnection& control = worker.ftp;
+  control.timeout = worker.read_timeout;
+  KvsSetDeadline(control, worker.doc_timeout);
+  const int result = Fetch(worker, request);
+  control.deadline = 0;
+  for (KvsConnection* connection : {&control, control.data.get()}) std::string().swap(connection->buffer);
+  return result;
+}
+
+}  // namespace quorvant
