@@ -3,6 +3,16 @@
 
 namespace quorvant {
 
+/// The statuses that the engine itself gives or looks for.
+enum KvsHttpStatus : int {
+  kHttpOk = 200,
+  kHttpMovedPermanently = 301,
+  kHttpNotModified = 304,
+  kHttpForbidden = 403,
+  kHttpNotFound = 404,
+  kHttpServerError = 500,
+};
+
 /// The reason text of an HTTP status, or of 0, the status of a URL that has not been visited. Never null.
 const char* KvsHttpStatusText(int code);
 

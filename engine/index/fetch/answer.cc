@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/base/text.h"
+#include "engine/core/url/content_types.h"
 #include "engine/core/url/http_status.h"
 
 namespace quorvant {
@@ -16,6 +17,12 @@ bool KvsAnswer::Append(std::string_view bytes) {
 
 bool KvsAnswer::AppendWhole(std::string_view bytes, size_t reserve) {
   return bytes.size() + reserve <= room() && Append(bytes);
+}
+
+bool KvsAnswer::AppendFile(int fd) {
+  const ssize_t count = KvsReadFull(fd, Space());
+  if (count > 0) Commit(static_cast<size_t>(count));
+  return count >= 0;
 }
 
 void KvsAnswer::Commit(size_t count) { size_ += std::min(count, room()); }
@@ -48,6 +55,11 @@ bool KvsLinkPage::Add(std::string_view link) {
 int KvsLinkPage::Finish() {
   answer_.Append(closing_);
   return answer_.Finish();
+}
+
+std::string KvsContentTypeLine(const KvsConfig& config, std::string_view name) {
+  const std::optional<std::string_view> type = KvsFindContentType(config, name);
+  return type ? "Content-Type: " + std::string(*type) + "\r\n" : "";
 }
 
 std::string KvsLinkHost(std::string_view host, int port, int default_port) {

@@ -30,6 +30,9 @@ class KvsAnswer {
   /// Appends `bytes` only if they fit whole and leave `reserve` bytes of room.
   bool AppendWhole(std::string_view bytes, size_t reserve = 0);
 
+  /// Appends as much of an open file as fits. False, with errno set, when it cannot be read.
+  bool AppendFile(int fd);
+
   /// All the room, to read into. Commit then makes the first `count` bytes of it part of the answer.
   std::span<char> Space() const { return buffer_.subspan(size_, room()); }
   void Commit(size_t count);
@@ -68,6 +71,9 @@ class KvsLinkPage {
   std::string_view closing_;
   bool full_ = false;
 };
+
+/// The "Content-Type" line of the type that the rules give `name`; empty when they give none.
+std::string KvsContentTypeLine(const KvsConfig& config, std::string_view name);
 
 /// How a generated link names its server: the host, and the port unless it is the scheme's `default_port`.
 std::string KvsLinkHost(std::string_view host, int port, int default_port);
