@@ -65,7 +65,8 @@ bool AppendEncodedWord(std::string& output, std::string_view& rest) {
 // Where the path begins in a URL without its query: behind the scheme and the host, if it has them.
 size_t PathStart(std::string_view url) {
   const size_t first = url.find_first_of(":/");
-  const size_t start = first != kNone && url[first] == ':' ? first + 1 : 0;
+  if (first == kNone || url[first] != ':') return 0;
+  const size_t start = first + 1;
   return url.substr(start).starts_with("//") ? std::min(url.find('/', start + 2), url.size()) : start;
 }
 

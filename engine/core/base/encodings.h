@@ -35,8 +35,8 @@ std::string KvsEncodeBase64(std::string_view bytes);
 std::string KvsDecodeMimeWords(std::string_view text);
 
 /// Removes each ".." segment of a path together with the segment before it, never climbing above the root.
-/// `url` is a path, which may have "scheme:" and "//host" before it and a query behind it; those stay as they
-/// are, and so does a path that begins with "..".
+/// `url` is a path, which may have "scheme:" or "scheme://host" before it and a query behind it; those stay
+/// as they are, and so does a path that begins with "..".
 std::string& KvsRemoveDotDot(std::string& url);
 
 }  // namespace quorvant

@@ -36,12 +36,17 @@ bool HasControlByte(std::string_view text) { return std::any_of(text.begin(), te
 
 }  // namespace
 
-int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
-                 std::string_view tag, std::string_view category) {
-  if (url.size() > kMaxUrlLength) return 0;
+std::string KvsCleanHref(std::string_view url) {
   std::string clean(KvsTrimSetRight(url, kWhiteSpace));
   std::erase_if(clean, [](char c) { return c != ' ' && KvsIsWhiteSpace(c); });
   KvsDecodeEntities(clean);
+  return clean;
+}
+
+int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
+                 std::string_view tag, std::string_view category) {
+  if (url.size() > kMaxUrlLength) return 0;
+  std::string clean = KvsCleanHref(url);
   // An entity can spell a line end, which would go into a request with the URL.
   if (clean.empty() || HasControlByte(clean)) return 0;
 

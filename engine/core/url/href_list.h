@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/records/config.h"
 
 namespace quorvant {
 
-/// Lists a link, without its tabs, line ends and trailing blanks and with its entities decoded, and returns
-/// 1. Returns 0 for one that is listed already, which can only gain `stored`, and for one that is empty,
-/// longer than kMaxUrlLength or holds a control byte.
+/// `url` without its tabs, line ends and trailing blanks, and with its entities decoded.
+std::string KvsCleanHref(std::string_view url);
+
+/// Lists a link, cleaned, and returns 1. Returns 0 for one that is listed already, which can only gain
+/// `stored`, and for one that is empty, longer than kMaxUrlLength or holds a control byte.
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
                  std::string_view tag, std::string_view category);
 

@@ -34,9 +34,9 @@ struct KvsLinkSource {
 /// Makes the href of a base tag the source's `base`, where the server allows that. A bad one is logged.
 void KvsSetLinkBase(KvsLinkSource& source, std::string_view href);
 
-/// Resolves `link` and, when the limit of hops, the filters, the server table and the robots rules allow it,
+/// Resolves a link and, when the limit of hops, the filters, the server table and the robots rules allow it,
 /// queues it together with the robots.txt of an http site that it names. Gives the absolute URL of an
 /// accepted link, also when it was listed already; the reason for a refusal is logged as a detail.
-std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::string_view link);
+std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::string_view written);
 
 }  // namespace quorvant

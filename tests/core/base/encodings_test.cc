@@ -48,6 +48,7 @@ TEST(Encodings, RemovesOnlyWholeDotDotSegmentsOfThePath) {
       {"/a/./b", "/a/./b"},
       {"/a/b/./../c", "/a/c"},
       {"/a/b/..", "/a/"},
+      {"//../a", "/a"},
       {"/a/v1../..b/c", "/a/v1../..b/c"},
       {"http://h/../../x", "http://h/x"},
       {"http://h:80/a/../b?u=/c/../d", "http://h:80/b?u=/c/../d"},

@@ -1,0 +1,163 @@
+#include "engine/index/parse/links.h"
+
+#include "engine/core/base/encodings.h"
+#include "engine/core/base/text.h"
+#include "engine/core/records/callbacks.h"
+#include "engine/core/records/log.h"
+#include "engine/core/url/filters.h"
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/robot_rules.h"
+#include "engine/core/url/server_table.h"
+
+namespace quorvant {
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+// Whether the entry's pattern begins with the scheme, alone or as one of "^(a|b):".
+bool NamesScheme(const KvsServer& server, std::string_view scheme) {
+  const size_t colon = server.url.find(':');
+  if (colon == kNone || (server.match_flags & kServerMatch) == 0) return false;
+  std::string_view names = std::string_view(server.url).substr(0, colon);
+  while (const auto name = KvsNextToken(names, "^(|)")) {
+    if (KvsEqualsNoCase(*name, scheme)) return true;
+  }
+  return false;
+}
+
+bool MayLeaveSite(const KvsServer& server) { return server.DeleteNoServer || server.Follow == kFollowWorld; }
+
+bool StaysOnSite(const KvsUrl& link, const KvsUrl& base) {
+  return (link.hostinfo.empty() || link.hostinfo == base.hostinfo) &&
+         (link.schema.empty() || link.schema == base.schema);
+}
+
+std::string Resolve(const KvsUrl& link, const KvsUrl& base) {
+  const auto part = [&](auto field) -> std::string_view {
+    return ((link.*field).empty() ? base : link).*field;
+  };
+  const std::string_view scheme = part(&KvsUrl::schema);
+  std::string url;
+  url.reserve(kMaxUrlLength);
+  url.append(scheme).append(":");
+  if (!KvsEqualsNoCase(scheme, "file") && !KvsEqualsNoCase(scheme, "htdb")) {
+    url.append("//").append(part(&KvsUrl::hostinfo));
+  }
+  KvsRemoveDotDot(url.append(part(&KvsUrl::path)).append(link.filename));
+  if (url.starts_with("ftp://") && url.find(";type=") != kNone) url.resize(url.find(";type"));
+  return url;
+}
+
+// A link on its way through the checks. Log lines quote it as it was written.
+struct Link {
+  std::string written;
+  KvsUrl parts{};
+  std::string url{};
+};
+
+bool IsWithinHops(const KvsLinkSource& source, const Link& link) {
+  if (source.document.hops < source.server.MaxHops) return true;
+  KvsLogForWorker(source.worker, kLogDebug, "Skip \"%s\" : too many hops: %d", link.written.c_str(),
+                  source.document.hops);
+  return false;
+}
+
+bool Parse(const KvsLinkSource& source, Link& link) {
+  const KvsUrlResult result = KvsSplitUrl(link.parts, link.written);
+  if (result == kUrlParsed) {
+    link.url = Resolve(link.parts, source.base);
+  } else {
+    KvsLogForWorker(source.worker, kLogDebug,
+                    result == kUrlTooLong ? "URL too long: '%s'" : "Error in URL: '%s'",
+                    link.written.c_str());
+  }
+  return result == kUrlParsed;
+}
+
+bool PassesFilters(const KvsWorker& worker, const Link& link) {
+  std::string reason;
+  const KvsFilterAction action = KvsCheckUrlFilters(*worker.config, link.url, reason);
+  KvsLogForWorker(worker, kLogDebug, "\"%s\": %s", link.written.c_str(), reason.c_str());
+  return action != kDisallow;
+}
+
+// The rule's path is copied, since the rules may be replaced as soon as the resource is released.
+std::optional<std::string> ExcludingPath(const KvsConfig& config, std::string_view url) {
+  KvsUrl parts;
+  if (KvsSplitUrl(parts, url) != kUrlParsed) return std::nullopt;
+  const KvsResourceLock lock(config, kResourceRobots);
+  const KvsRobotRule* rule = KvsMatchRobotRule(config, parts);
+  return rule != nullptr ? std::optional(rule->path) : std::nullopt;
+}
+
+bool PassesRobotRules(const KvsWorker& worker, const Link& link) {
+  const std::optional<std::string> path = ExcludingPath(*worker.config, link.url);
+  if (!path) return true;
+  KvsLogForWorker(worker, kLogDebug, "Skip '%s' : robots.txt '%s'", link.written.c_str(), path->c_str());
+  KvsLogForWorker(worker, kLogDebug, "Full URL \"%s\"", link.url.c_str());
+  return false;
+}
+
+void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& target) {
+  KvsConfig& config = *source.worker.config;
+  const auto queue = [&](std::string_view url, int32_t referrer, int32_t hops) {
+    if (KvsQueueHref(config, url, referrer, hops, false, target.Tag, target.Category) != 0) {
+      config.have_targets = true;
+    }
+  };
+  const KvsResourceLock lock(config, kResourceTargets);
+  queue(link.url, source.document.rec_id, source.document.hops + 1);
+  if (target.Robots && KvsEqualsNoCase(link.parts.schema, "http"))
+    queue(KvsSiteRoot(link.parts) + kRobotsFile, 0, 0);
+}
+
+}  // namespace
+
+bool KvsMayQueueLink(const KvsConfig& config, const KvsUrl& referrer, std::string_view target) {
+  if (target.starts_with("http")) return true;
+  // What counts is the text that would be listed: entities could hide the scheme or a "..".
+  std::string url = KvsCleanHref(target);
+  const std::string scheme = url.substr(0, url.find(':'));
+  if (!KvsIsLocalScheme(scheme) || KvsEqualsNoCase(scheme, referrer.schema)) return true;
+  const KvsServer* server = KvsLookupServer(config, url);
+  return server != nullptr && NamesScheme(*server, scheme);
+}
+
+bool KvsIsForeignRobotsFile(const KvsServer& server, const KvsUrl& url) {
+  return server.url.empty() && url.filename == kRobotsFile;
+}
+
+void KvsSetLinkBase(KvsLinkSource& source, std::string_view href) {
+  if (!MayLeaveSite(source.server)) return;
+  const std::string written(href);
+  KvsUrl parts;
+  KvsUrlResult result =
+      KvsSplitUrl(parts, href.starts_with("//") ? source.url.schema + ':' + written : written);
+  if (result == kUrlParsed) result = KvsSplitUrl(parts, Resolve(parts, source.url));
+  if (result == kUrlParsed) {
+    source.base = std::move(parts);
+  } else {
+    KvsLogForWorker(source.worker, kLogError,
+                    result == kUrlTooLong ? "BASE HREF too long: '%s'" : "Error in BASE HREF URL: '%s'",
+                    written.c_str());
+  }
+}
+
+std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::string_view written) {
+  const KvsConfig& config = *source.worker.config;
+  Link link{std::string(written)};
+  if (!IsWithinHops(source, link) || !Parse(source, link) || !PassesFilters(source.worker, link))
+    return std::nullopt;
+
+  const KvsServer* target = KvsLookupServer(config, link.url);
+  if (target == nullptr || !KvsMayQueueLink(config, source.url, link.url)) {
+    KvsLogForWorker(source.worker, kLogDebug, "Skip \"%s\" : no Server", link.written.c_str());
+    return std::nullopt;
+  }
+  if (source.server.Robots && !PassesRobotRules(source.worker, link)) return std::nullopt;
+  if (!MayLeaveSite(source.server) && !StaysOnSite(link.parts, source.base)) return std::nullopt;
+  Queue(source, link, *target);
+  return std::move(link.url);
+}
+
+}  // namespace quorvant

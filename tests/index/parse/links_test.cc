@@ -1,0 +1,113 @@
+#include "engine/index/parse/links.h"
+
+#include "tests/index/parse/html_fixture.h"
+
+namespace quorvant {
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using Urls = std::set<std::string>;
+
+constexpr std::string_view kWorld = "Robots no\nFollow world\nServer http://h/\n";
+
+TEST(Links, AreResolvedAgainstTheDocument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<a href='./x?a=1&amp;b#c'>", "http://h/a/b/x?a=1&b"},
+      {"<img src=../img/x.png>", "http://h/a/img/x.png"},
+      {"<link href=../../../../x>", "http://h/x"},
+      {"<frame src=/x>", "http://h/x"},
+      {"<area href=#top>", "http://h/a/b/"},
+      {"<meta http-equiv=Refresh content='0; url=next'>", "http://h/a/b/next"},
+      {"<noindex><a href='ftp://f/x;type=i'>", "ftp://f/x"},
+      {"<base href=https://o/d/e><a href=x>", "https://o/d/x"},
+      {"<base href=/d/><a href=x>", "http://h/d/x"},
+      {"<base href=d/><base href=e/><a href=x>", "http://h/a/b/e/x"},
+      {"<base href=//o/d/><a href=/x>", "http://o/x"},
+      {"<base href=mailto:a><a href=x>", "http://h/a/b/x"},
+      {"<a href=x><meta name=robots content=nofollow><a href=y>", "http://h/a/b/x"},
+  };
+  for (const auto& [html, url] : cases) {
+    Page page("Follow world\nServer http://h/\n");
+    EXPECT_EQ(page.Scan(html).Links(), Urls{url}) << html;
+  }
+}
+
+TEST(Links, CarryTheirOwnServersSettingsAndBringItsRobotsFile) {
+  Page page("Server http://h/\nTag t\nCategory 01\nServer http://o/\nRobots no\nServer http://bare/\n");
+  page.config.have_targets = false;
+  page.Scan("<a href=http://o/x><a href=http://bare/>");
+  using testing::FieldsAre;
+  EXPECT_THAT(page.config.hrefs,
+              UnorderedElementsAre(FieldsAre("http://o/x", 7, 3, false, "t", "01"),
+                                   FieldsAre("http://o/robots.txt", 0, 0, false, "t", "01"),
+                                   FieldsAre("http://bare/", 7, 3, false, "t", "01")));
+  EXPECT_TRUE(page.config.have_targets);
+}
+
+TEST(Links, ARefusalIsLoggedWithItsReason) {
+  const struct {
+    std::string settings, link, log;
+  } cases[] = {
+      {"MaxHops 2\n", "x", "Skip \"x\" : too many hops: 2"},
+      {"", std::string(127, 'x'), "URL too long: 'xxx"},
+      {"", "javascript:x", "Error in URL: 'javascript:x'"},
+      {"Disallow *.gif\n", "x.gif", "\"x.gif\": Disallow"},
+      {"", "http://o/", "Skip \"http://o/\" : no Server"},
+      {"", "/private/x", "Skip '/private/x' : robots.txt '/private'\nFull URL \"http://h/private/x\""},
+      {"DeleteNoServer no\nServer http://o/\n", "http://o/", ""},
+      {"DeleteNoServer no\nServer https://h/\n", "https://h/", ""},
+      {"Follow page\nServer http://h/a/b/page.html\nFollow path\n", "/x", ""},
+  };
+  for (const auto& c : cases) {
+    Page page(c.settings + "Server http://h/\n");
+    page.config.robots.push_back({"h", "/private"});
+    EXPECT_THAT(page.Scan("<a href=" + c.link + ">").Links(), IsEmpty()) << c.settings << c.link;
+    EXPECT_THAT(page.Log(), HasSubstr(c.log));
+  }
+}
+
+TEST(Links, ABaseTagCountsOnlyWhereLinksMayLeaveTheSite) {
+  Page page("DeleteNoServer no\nServer http://h/\nServer http://o/\n");
+  EXPECT_EQ(page.Scan("<base href=http://o/><a href=x>").Links(), Urls{"http://h/a/b/x"});
+}
+
+TEST(Links, APageCannotReachIntoThisMachine) {
+  for (const char* html :
+       {"<a href=file:/etc/passwd>", "<a href=EXEC:/bin/sh>", "<a href=cgi:/bin/sh>", "<a href=htdb:/x>",
+        "<base href=file:/etc/><a href=passwd>", "<a href=file:/pub/../etc/passwd>"}) {
+    EXPECT_THAT(Page(kWorld).Scan(html).Links(), IsEmpty()) << html;
+  }
+
+  const struct {
+    const char *entry, *referrer, *target;
+    bool allowed;
+  } cases[] = {
+      {"Realm *", "http://h/", "file:/etc/passwd", false},
+      {"Realm *", "http://h/", "&#102;i\tle:/etc/passwd", false},
+      {"Realm *.cgi", "http://h/", "cgi:/a.cgi", false},
+      {"Realm NoMatch file:/secret/*", "http://h/", "file:/etc/passwd", false},
+      {"Realm *", "file:/pub/", "exec:/bin/sh", false},
+      {"Realm *", "FILE:/pub/", "file:/other", true},
+      {"Realm *", "file:/pub/", "ftp://f/", true},
+      {"Realm Regex ^(htdb|file):/pub/", "http://h/", "file:/pub/a", true},
+      {"Server file:/pub/", "http://h/", "file:/pub/a", true},
+      {"Server file:/pub/", "http://h/", "file:/pub/&#46;&#46;/etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    const TestEngine engine(std::string(c.entry) + '\n');
+    KvsUrl referrer;
+    KvsSplitUrl(referrer, c.referrer);
+    EXPECT_EQ(KvsMayQueueLink(engine.config, referrer, c.target), c.allowed) << c.entry << ", " << c.target;
+  }
+}
+
+TEST(Links, ThoseOfAForeignRobotsFileAreNotFollowed) {
+  const char* html = "<meta name=robots content=follow><a href=x>";
+  EXPECT_THAT(Page(kWorld, "http://o/robots.txt").Scan(html).Links(), IsEmpty());
+  EXPECT_EQ(Page(kWorld, "http://o/page").Scan(html).Links(), Urls{"http://o/x"});
+}
+
+}  // namespace
+}  // namespace quorvant
