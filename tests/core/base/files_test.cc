@@ -29,7 +29,7 @@ TEST(FilesDeathTest, AFailedWriteLeavesNoTrace) {
 
 TEST(Files, ReadsUpToALimitWhetherOrNotTheSizeIsKnown) {
   EXPECT_EQ(KvsReadFile("/dev/zero", 10000), std::string(10000, '\0'));
-  EXPECT_EQ(KvsReadFile(__FILE__, 8), "#include");
+  EXPECT_EQ(KvsReadFile("/bin/sh", 4), "\177ELF");
   EXPECT_EQ(KvsReadFile("/"), std::nullopt);
 }
 
