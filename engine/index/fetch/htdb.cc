@@ -9,7 +9,7 @@
 namespace quorvant {
 namespace {
 
-constexpr int kNotFound = 404;
+constexpr std::string_view kNotFound = "HTTP/1.0 404 Not Found\r\n\r\n";
 
 int AnswerWithLinks(KvsWorker& worker, const KvsDbResult& rows) {
   KvsLinkPage page(worker, "HTTP/1.0 200 OK\r\nContent-type: text/html\r\n\r\n<HTML><BODY>\n");
@@ -55,7 +55,7 @@ int KvsFetchHtdb(KvsWorker& worker, std::string_view path, std::string_view file
                                     std::string(path).append(filename)));
   if (KvsDbFailed(worker.db)) return KvsAnswerWithText(worker, "");
   if (directory) return AnswerWithLinks(worker, rows);
-  return rows.size() == 1 ? KvsAnswerWithText(worker, rows[0][0]) : KvsAnswerWithStatus(worker, kNotFound);
+  return KvsAnswerWithText(worker, rows.size() == 1 ? rows[0][0] : kNotFound);
 }
 
 }  // namespace quorvant

@@ -1,0 +1,166 @@
+#include "engine/core/db/db.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <mysql.h>
+
+#include <string>
+#include <thread>
+
+#include "engine/core/db/frame.h"
+#include "tests/support/process.h"
+#include "tests/support/sql_fixture.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class Db : public SqlTest {
+ protected:
+  std::string ConnectionId() {
+    return std::to_string(KvsDbQuery(worker, "SELECT CONNECTION_ID()")[0].Long(0));
+  }
+
+  void KillConnection() {
+    const std::string id = ConnectionId();
+    Rows("KILL " + id);
+    Await("SELECT count(*)=0 FROM information_schema.processlist WHERE id=" + id);
+  }
+
+  /// Waits until a statement gives 1.
+  void Await(const std::string& condition) {
+    EXPECT_TRUE(WaitUntil([&] { return Rows(condition) == Texts{"1"}; })) << condition;
+  }
+};
+
+TEST_F(Db, ReadsCellsInAnyOrder) {
+  const KvsDbResult rows = KvsDbQuery(worker, "SELECT 'a',NULL,-7 UNION ALL SELECT 'b','',4294967295");
+  EXPECT_EQ(fcntl(mysql_get_socket(worker.db.handle.get()), F_GETFD), FD_CLOEXEC);
+  KvsDbDestroy(worker);
+  EXPECT_EQ(KvsDbCell(rows, 1, 0), "b");
+  EXPECT_EQ(KvsDbCell(rows, 0, 0), "a");
+  EXPECT_EQ(KvsDbCell(rows, 0, 1), "");
+  EXPECT_EQ(KvsDbCell(rows, 0, 3), "");
+  EXPECT_EQ(KvsDbCell(rows, 2, 0), std::nullopt);
+  EXPECT_EQ(KvsJoinIds(rows, 2), "-7,4294967295");
+  EXPECT_EQ(rows[1].Int(2), -1);
+}
+
+TEST_F(Db, TheFlagIsOfTheLastStatementAndTheTextOfTheLastFailure) {
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT * FROM missing"), kFailed);
+  EXPECT_EQ(KvsDbExecute(worker, "INSERT INTO url (url) VALUES ('/a'),('/A')"), kDone);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1146: Table "));
+  EXPECT_THAT(Rows("SELECT count(*) FROM url"), ElementsAre("2"));
+
+  EXPECT_EQ(KvsDbExecute(worker, "INSERT INTO url (url) VALUES ('/a')"), kDone);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1062: "));
+}
+
+TEST_F(Db, AResultThatBreaksOffIsAFailure) {
+  // The server has sent the columns and a row by the time the subquery gives two.
+  EXPECT_TRUE(
+      KvsDbQuery(worker, "SELECT (SELECT seq FROM seq_1_to_2 WHERE seq<=n.seq) FROM seq_1_to_2 n").empty());
+  EXPECT_TRUE(KvsDbFailed(worker.db));
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1242: "));
+}
+
+TEST_F(Db, AProcedureLeavesTheConnectionUsable) {
+  Rows("CREATE PROCEDURE two() BEGIN SELECT 1; SELECT 2; END");
+  EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "CALL two()"), 0, 0), "1");
+  EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "SELECT 3"), 0, 0), "3");
+}
+
+TEST_F(Db, AFailedConnectSaysWhyAndIsTriedAgain) {
+  const std::optional<std::string> name = std::exchange(config.db_name, std::nullopt);
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kFailed);
+  EXPECT_EQ(KvsDbMessage(worker.db), "#1049: Unknown database 'zendrik'");
+
+  config.db_name = name;
+  const std::optional<std::string> password = std::exchange(config.db_password, "wrong");
+  EXPECT_EQ(KvsDbConnect(worker), 1);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1045: Access denied"));
+
+  config.db_password = password;
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kDone);
+}
+
+TEST_F(Db, AStatementOutlivesItsConnectionAndKeepsItsSettings) {
+  config.db_type = kDbOracle;
+  KillConnection();
+  EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "SELECT '\\\xC1'"), 0, 0), "\\\xC1");
+  EXPECT_FALSE(KvsDbFailed(worker.db));
+}
+
+TEST(DbServer, MayBeRestartedUnderAWorker) {
+  MariaDbServer server;
+  const TestDatabase database(server);
+  TestEngine engine(database.DbAddr());
+  KvsWorker& worker = engine.worker;
+  worker.db.retry_pause = {};
+  ASSERT_EQ(KvsDbExecute(worker, "SELECT 1"), kDone);
+  server.Kill();
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kFailed);
+  EXPECT_THAT(KvsDbMessage(worker.db), HasSubstr("Can't connect"));
+  server.Start();
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kDone);
+}
+
+TEST_F(Db, AStatementThatLosesEveryConnectionIsSentTwice) {
+  const std::string suicide = "KILL CONNECTION_ID()";
+  EXPECT_THAT(Sent([&] { EXPECT_EQ(KvsDbExecute(worker, suicide), kFailed); }),
+              ElementsAre(suicide, suicide));
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kDone);
+}
+
+TEST_F(Db, AStatementIsNotSentAgainWhereItsFrameIsGone) {
+  {
+    KvsDbFrame frame(worker);
+    ASSERT_EQ(frame.Lock("url"), kDone);
+    KillConnection();
+    EXPECT_EQ(KvsDbExecute(worker, "INSERT INTO url (url) VALUES ('a')"), kFailed);
+  }
+  EXPECT_TRUE(KvsDbFailed(worker.db));
+  EXPECT_THAT(Rows("SELECT url FROM url"), IsEmpty());
+  EXPECT_EQ(KvsDbExecute(worker, "SELECT 1"), kDone);
+}
+
+TEST_F(Db, AFrameEndsWithItsScopeAndKeepsTheFirstError) {
+  // This server has no END WORK, so the second frame also fails to close.
+  for (const KvsDbType type : {kDbMysql, kDbPgsql}) {
+    config.db_type = type;
+    {
+      KvsDbFrame frame(worker);
+      ASSERT_EQ(frame.Lock("url"), kDone);
+      KvsDbExecute(worker, "SELECT missing FROM url");
+    }
+    EXPECT_TRUE(KvsDbFailed(worker.db));
+    EXPECT_THAT(KvsDbMessage(worker.db), HasSubstr("Unknown column 'missing'"));
+    EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "SELECT @@in_transaction,count(*) FROM dict"), 0, 0), "0");
+  }
+}
+
+TEST_F(Db, TheLoserOfADeadlockIsSentAgain) {
+  Rows("INSERT INTO url (rec_id,url) SELECT seq,seq FROM seq_1_to_50");
+  // The server undoes the smaller of the two transactions, which will be the worker's statement.
+  Rows("BEGIN");
+  Rows("UPDATE url SET hops=1 WHERE rec_id>=10");
+  KvsStatus status = kFailed;
+  std::thread loser(
+      [&] { status = KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id IN (1,20)"); });
+  Await(
+      "SELECT variable_value FROM information_schema.global_status WHERE "
+      "variable_name='INNODB_ROW_LOCK_CURRENT_WAITS'");
+  Rows("UPDATE url SET hops=1 WHERE rec_id=1");
+  Rows("COMMIT");
+  loser.join();
+  EXPECT_EQ(status, kDone);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1213: "));
+  EXPECT_THAT(Rows("SELECT rec_id FROM url WHERE status=200 AND hops=1"), ElementsAre("1", "20"));
+}
+
+}  // namespace
+}  // namespace quorvant
