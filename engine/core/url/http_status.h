@@ -10,7 +10,11 @@ enum KvsHttpStatus : int {
   kHttpNotModified = 304,
   kHttpForbidden = 403,
   kHttpNotFound = 404,
+  kHttpUnsupportedMediaType = 415,
   kHttpServerError = 500,
+  kHttpServiceUnavailable = 503,
+  kHttpGatewayTimeout = 504,
+  kHttpVersionNotSupported = 505,
 };
 
 /// The reason text of an HTTP status, or of 0, the status of a URL that has not been visited. Never null.

@@ -25,8 +25,6 @@ bool NamesScheme(const KvsServer& server, std::string_view scheme) {
   return false;
 }
 
-bool MayLeaveSite(const KvsServer& server) { return server.DeleteNoServer || server.Follow == kFollowWorld; }
-
 bool StaysOnSite(const KvsUrl& link, const KvsUrl& base) {
   return (link.hostinfo.empty() || link.hostinfo == base.hostinfo) &&
          (link.schema.empty() || link.schema == base.schema);
@@ -81,17 +79,10 @@ bool PassesFilters(const KvsWorker& worker, const Link& link) {
   return action != kDisallow;
 }
 
-// The rule's path is copied, since the rules may be replaced as soon as the resource is released.
-std::optional<std::string> ExcludingPath(const KvsConfig& config, std::string_view url) {
-  KvsUrl parts;
-  if (KvsSplitUrl(parts, url) != kUrlParsed) return std::nullopt;
-  const KvsResourceLock lock(config, kResourceRobots);
-  const KvsRobotRule* rule = KvsMatchRobotRule(config, parts);
-  return rule != nullptr ? std::optional(rule->path) : std::nullopt;
-}
-
 bool PassesRobotRules(const KvsWorker& worker, const Link& link) {
-  const std::optional<std::string> path = ExcludingPath(*worker.config, link.url);
+  KvsUrl parts;
+  if (KvsSplitUrl(parts, link.url) != kUrlParsed) return true;
+  const std::optional<std::string> path = KvsExcludingPath(*worker.config, parts);
   if (!path) return true;
   KvsLogForWorker(worker, kLogDebug, "Skip '%s' : robots.txt '%s'", link.written.c_str(), path->c_str());
   KvsLogForWorker(worker, kLogDebug, "Full URL \"%s\"", link.url.c_str());
@@ -123,12 +114,18 @@ bool KvsMayQueueLink(const KvsConfig& config, const KvsUrl& referrer, std::strin
   return server != nullptr && NamesScheme(*server, scheme);
 }
 
+std::optional<std::string> KvsExcludingPath(const KvsConfig& config, const KvsUrl& url) {
+  const KvsResourceLock lock(config, kResourceRobots);
+  const KvsRobotRule* rule = KvsMatchRobotRule(config, url);
+  return rule != nullptr ? std::optional(rule->path) : std::nullopt;
+}
+
 bool KvsIsForeignRobotsFile(const KvsServer& server, const KvsUrl& url) {
   return server.url.empty() && url.filename == kRobotsFile;
 }
 
 void KvsSetLinkBase(KvsLinkSource& source, std::string_view href) {
-  if (!MayLeaveSite(source.server)) return;
+  if (!KvsMayLeaveSite(source.server)) return;
   const std::string written(href);
   KvsUrl parts;
   KvsUrlResult result =
@@ -155,7 +152,7 @@ std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::strin
     return std::nullopt;
   }
   if (source.server.Robots && !PassesRobotRules(source.worker, link)) return std::nullopt;
-  if (!MayLeaveSite(source.server) && !StaysOnSite(link.parts, source.base)) return std::nullopt;
+  if (!KvsMayLeaveSite(source.server) && !StaysOnSite(link.parts, source.base)) return std::nullopt;
   Queue(source, link, *target);
   return std::move(link.url);
 }

@@ -18,6 +18,14 @@ namespace quorvant {
 /// same scheme, or a server entry that takes it and names the scheme. Every other target passes.
 bool KvsMayQueueLink(const KvsConfig& config, const KvsUrl& referrer, std::string_view target);
 
+/// Whether the entry's documents may lead to other sites.
+inline bool KvsMayLeaveSite(const KvsServer& server) {
+  return server.DeleteNoServer || server.Follow == kFollowWorld;
+}
+
+/// The path of the first robots rule that excludes `url`. Takes kResourceRobots, and so gives a copy.
+std::optional<std::string> KvsExcludingPath(const KvsConfig& config, const KvsUrl& url);
+
 /// Whether `url` is a robots.txt that only the entry for the whole world takes. Such a file is read for its
 /// rules alone: it has no hops, so its links would undo `MaxHops`.
 bool KvsIsForeignRobotsFile(const KvsServer& server, const KvsUrl& url);

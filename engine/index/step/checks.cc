@@ -1,0 +1,98 @@
+// The first stage: all that can keep a URL from being fetched.
+#include <string>
+
+#include "engine/core/net/host_cache.h"
+#include "engine/core/records/callbacks.h"
+#include "engine/core/records/log.h"
+#include "engine/core/url/filters.h"
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/http_status.h"
+#include "engine/core/url/server_table.h"
+#include "engine/index/parse/links.h"
+#include "engine/index/step/stages.h"
+#include "engine/store/sql/url_table.h"
+
+namespace quorvant {
+namespace {
+
+KvsStatus RemoveUrl(KvsStep& step) { return KvsRemoveUrl(step.worker, step.document.rec_id); }
+
+KvsOutcome CheckSyntax(KvsStep& step) {
+  if (KvsSplitUrl(step.doc_url, step.document.url) == kUrlParsed) return kGoOn;
+  KvsLogForWorker(step.worker, kLogWarning, "Invalid URL: %s ... deleting", step.document.url.c_str());
+  return RemoveUrl(step);
+}
+
+/// Spares the statements that links to this URL would otherwise cause.
+void RememberAsStored(KvsStep& step) {
+  const KvsResourceLock lock(step.config, kResourceTargets);
+  KvsQueueHref(step.config, step.document.url, 0, step.document.hops, true, step.server->Tag,
+               step.server->Category);
+  step.config.have_targets = true;
+}
+
+const char* KindName(const KvsServer& server) {
+  const int kind = server.match_flags & kServerKindMask;
+  if (kind == kServerWildcard) return "Realm string";
+  return kind == kServerRegex ? "Realm regex" : "Server";
+}
+
+KvsOutcome FindServer(KvsStep& step) {
+  KvsWorker& worker = step.worker;
+  step.server = KvsLookupServer(step.config, step.document.url, &step.alias_text);
+  if (step.server == nullptr) {
+    KvsLogForWorker(worker, kLogWarning, "No 'Server' command for url... deleted.");
+    return KvsWithdrawRobotRules(step) == kDone ? RemoveUrl(step) : kFailed;
+  }
+  RememberAsStored(step);
+  KvsLogForWorker(worker, kLogDebug, "%s '%s'", KindName(*step.server), step.server->url.c_str());
+  worker.doc_timeout = step.server->DocTimeOut;
+  worker.read_timeout = step.server->ReadTimeOut;
+  worker.word_position = 0;
+  step.fetch_url = step.doc_url;
+  return kGoOn;
+}
+
+KvsOutcome CheckHops(KvsStep& step) {
+  if (step.document.hops <= step.server->MaxHops) return kGoOn;
+  KvsLogForWorker(step.worker, kLogWarning, "Too many hops (%d)... deleted.", step.document.hops);
+  return RemoveUrl(step);
+}
+
+KvsOutcome CheckFilters(KvsStep& step) {
+  std::string reason;
+  step.filter_action = KvsCheckUrlFilters(step.config, step.document.url, reason);
+  KvsLogForWorker(step.worker, kLogDebug, "%s", reason.c_str());
+  if (step.filter_action != kDisallow) return kGoOn;
+  return RemoveUrl(step) == kDone ? KvsWithdrawRobotRules(step) : kFailed;
+}
+
+KvsOutcome CheckNetErrors(KvsStep& step) {
+  const int32_t limit = step.server->MaxNetErrors;
+  if (limit == 0 || KvsGetNetErrors(step.config, step.fetch_url.hostname) < limit) return kGoOn;
+  KvsLogForWorker(step.worker, kLogWarning, "Too many network errors for this server, skipped");
+  return KvsPushBack(step, kHttpGatewayTimeout, step.server->NetErrorDelayTime);
+}
+
+KvsOutcome CheckRobotRules(KvsStep& step) {
+  // Rules that excluded their own file could never be lifted.
+  if (!step.server->Robots || KvsIsSiteRobotsFile(step.doc_url)) return kGoOn;
+  const std::optional<std::string> path = KvsExcludingPath(step.config, step.fetch_url);
+  if (!path) return kGoOn;
+  KvsLogForWorker(step.worker, kLogWarning, "Deleting URL: robots.txt: '%s'", path->c_str());
+  return RemoveUrl(step);
+}
+
+}  // namespace
+
+KvsOutcome KvsCheckTarget(KvsStep& step) {
+  KvsLogForWorker(step.worker, kLogInfo, "%s", step.document.url.c_str());
+  KvsReportProgress(step.worker, "Found", step.document.url);
+  for (const auto check :
+       {CheckSyntax, FindServer, CheckHops, CheckFilters, CheckNetErrors, CheckRobotRules}) {
+    if (const KvsOutcome outcome = check(step)) return outcome;
+  }
+  return kGoOn;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,78 @@
+#include "engine/index/step/request.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "engine/core/base/dates.h"
+#include "engine/core/base/text.h"
+#include "engine/core/charset/charset.h"
+
+namespace quorvant {
+namespace {
+
+constexpr unsigned char kDelete = 0x7F;
+
+bool IsBlankOrControl(unsigned char byte) { return byte <= ' ' || byte == kDelete; }
+
+bool HasScheme(const KvsUrl& url, std::initializer_list<std::string_view> schemes) {
+  return std::any_of(schemes.begin(), schemes.end(),
+                     [&url](std::string_view scheme) { return KvsEqualsNoCase(url.schema, scheme); });
+}
+
+bool GoesToProxy(const KvsStep& step) {
+  return !step.server->Proxy.empty() && HasScheme(step.fetch_url, {"http", "ftp"});
+}
+
+std::string RequestLine(const KvsStep& step) {
+  std::string line = step.filter_action == kCheckOnly ? "HEAD " : "GET ";
+  const KvsUrl& url = step.fetch_url;
+  for (const char c : GoesToProxy(step) ? step.document.url : url.path + url.filename) {
+    if (IsBlankOrControl(c)) {
+      line += KvsFormat("%%%02X", static_cast<unsigned char>(c));
+    } else {
+      line += c;
+    }
+  }
+  return line + " HTTP/1.0\r\n";
+}
+
+void AddLine(std::string& request, std::string_view start, std::string_view value) {
+  request.append(start).append(value).append("\r\n");
+}
+
+void AddWebLines(std::string& request, const KvsStep& step) {
+  const KvsServer& server = *step.server;
+  const KvsUrl& url = step.fetch_url;
+  AddLine(request, "User-Agent: ", step.config.user_agent);
+  if (step.config.LocalCharset != kCharsetAscii) {
+    AddLine(request, "Accept-charset: ", KvsGetCharsetName(step.config.LocalCharset).value_or(""));
+  }
+  AddLine(request, "Host: ", url.port != 0 ? url.hostname + ':' + std::to_string(url.port) : url.hostname);
+  if (!server.AuthBasic.empty()) AddLine(request, "Authorization: Basic ", server.AuthBasic);
+  if (!server.ProxyAuthBasic.empty() && GoesToProxy(step)) {
+    AddLine(request, "Proxy-Authorization: Basic ", server.ProxyAuthBasic);
+  }
+}
+
+}  // namespace
+
+KvsPeer KvsPeerOf(const KvsStep& step) {
+  if (GoesToProxy(step)) return {step.server->Proxy, step.server->proxy_port, true};
+  return {step.fetch_url.hostname, KvsPortOf(step.fetch_url), false};
+}
+
+bool KvsBreaksRequest(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsBlankOrControl);
+}
+
+std::string KvsBuildRequest(const KvsStep& step) {
+  const KvsDocument& document = step.document;
+  std::string request = RequestLine(step);
+  if (document.status != 0 && document.last_mod_time != 0 && !KvsNeedsBody(step)) {
+    AddLine(request, "If-Modified-Since: ", KvsFormatHttpDate(document.last_mod_time));
+  }
+  if (HasScheme(step.fetch_url, {"http", "ftp", "https"})) AddWebLines(request, step);
+  return request + step.config.extra_headers + "\r\n";
+}
+
+}  // namespace quorvant

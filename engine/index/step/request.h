@@ -1,0 +1,27 @@
+// The HTTP/1.0 request of a step, and where it goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/index/step/stages.h"
+
+namespace quorvant {
+
+/// The host that a step talks to.
+struct KvsPeer {
+  std::string host;
+  int port = 0;
+  bool is_proxy = false;
+};
+
+/// The server entry's proxy for http: and ftp: URLs if it has one, else the host of `fetch_url`.
+KvsPeer KvsPeerOf(const KvsStep& step);
+
+/// Whether `text` holds a blank or a control byte, with which it could add a field or a line to a request.
+bool KvsBreaksRequest(std::string_view text);
+
+/// The whole request, with its empty line. The host name must have passed KvsBreaksRequest before it is sent.
+std::string KvsBuildRequest(const KvsStep& step);
+
+}  // namespace quorvant

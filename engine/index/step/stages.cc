@@ -1,0 +1,25 @@
+#include "engine/index/step/stages.h"
+
+#include "engine/core/records/log.h"
+#include "engine/store/sql/robots_table.h"
+#include "engine/store/sql/url_table.h"
+
+namespace quorvant {
+
+KvsStatus KvsWithdrawRobotRules(KvsStep& step) {
+  if (!KvsIsSiteRobotsFile(step.doc_url)) return kDone;
+  if (KvsRemoveHostRobotRules(step.worker, step.doc_url.hostinfo) != kDone) return kFailed;
+  return KvsReadRobotRules(step.worker);
+}
+
+KvsStatus KvsPushBack(KvsStep& step, int32_t status, int32_t period) {
+  return KvsSetUrlStatus(step.worker, step.document.rec_id, status, period);
+}
+
+KvsStatus KvsFailWith(KvsWorker& worker, const std::string& message) {
+  KvsLogForWorker(worker, kLogError, "%s", message.c_str());
+  worker.db.error_text = KvsMaskPasswords(message);
+  return kFailed;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,111 @@
+// The stage that acts on the status of an answer, and follows redirects.
+#include <string>
+
+#include "engine/core/net/host_cache.h"
+#include "engine/core/records/callbacks.h"
+#include "engine/core/records/log.h"
+#include "engine/core/url/filters.h"
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/server_table.h"
+#include "engine/index/fetch/http.h"
+#include "engine/index/parse/links.h"
+#include "engine/index/step/stages.h"
+#include "engine/store/sql/url_table.h"
+
+namespace quorvant {
+namespace {
+
+/// Whether the filters and the server table take `location`, which is normalised and split into `target`.
+bool IsIndexed(const KvsStep& step, std::string& location, KvsUrl& target) {
+  const KvsWorker& worker = step.worker;
+  std::string reason;
+  const KvsFilterAction verdict = KvsCheckUrlFilters(step.config, location, reason);
+  KvsLogForWorker(worker, kLogDebug, "\"%s\" : '%s'", location.c_str(), reason.c_str());
+  if (verdict == kDisallow) return false;
+
+  if (const auto result = KvsSplitUrl(target, location); result != kUrlParsed) {
+    KvsLogForWorker(worker, kLogError, "%s: '%s'",
+                    result == kUrlTooLong ? "Redirect URL too long" : "Error in redirect URL",
+                    location.c_str());
+    return false;
+  }
+  // A relative one is not resolved, so not even the entry for the whole world can take it.
+  if (target.schema.empty() || KvsLookupServer(step.config, location) == nullptr) {
+    KvsLogForWorker(worker, kLogDebug, "\"%s\" : no Server command", location.c_str());
+    return false;
+  }
+  return true;
+}
+
+/// Whether this document may lead there.
+bool IsInReach(const KvsStep& step, const std::string& location, const KvsUrl& target) {
+  const KvsServer& server = *step.server;
+  if (!KvsMayLeaveSite(server) && target.hostinfo != step.doc_url.hostinfo) return false;
+  if (KvsIsForeignRobotsFile(server, step.doc_url) && !KvsIsSiteRobotsFile(target)) return false;
+  return KvsMayQueueLink(step.config, step.doc_url, location);
+}
+
+void FollowRedirect(KvsStep& step) {
+  const KvsServer& server = *step.server;
+  const KvsDocument& document = step.document;
+  if (server.Follow == kFollowPage || document.hops >= server.MaxHops || !step.location) return;
+  std::string& location = *step.location;
+  KvsUrl target;
+  if (!IsIndexed(step, location, target) || !IsInReach(step, location, target)) return;
+
+  const KvsResourceLock lock(step.config, kResourceTargets);
+  if (KvsQueueHref(step.config, location, document.rec_id, document.hops + 1, false, server.Tag,
+                   server.Category) != 0) {
+    step.config.have_targets = true;
+  }
+}
+
+KvsStatus VisitAgain(KvsStep& step) { return KvsPushBack(step, step.status, step.server->Period); }
+
+KvsStatus BlameHost(KvsStep& step) {
+  KvsCountNetError(step.config, step.fetch_url.hostname);
+  return KvsPushBack(step, step.status, step.server->NetErrorDelayTime);
+}
+
+KvsStatus HandleBadUrl(KvsStep& step) {
+  KvsLogForWorker(step.worker, kLogExtra, "Deleting URL");
+  if (KvsWithdrawRobotRules(step) != kDone) return kFailed;
+  return step.server->DeleteBad ? KvsRemoveUrl(step.worker, step.document.rec_id) : VisitAgain(step);
+}
+
+KvsOutcome ActOnClass(KvsStep& step) {
+  const KvsWorker& worker = step.worker;
+  switch (KvsHttpStatusClass(step.status)) {
+    case kClassOk:
+    case kClassPartial:
+      if (step.doc_type) return kGoOn;
+      KvsLogForWorker(worker, kLogError, "No Content-type in '%s'!", step.document.url.c_str());
+      return BlameHost(step);
+    case kClassRedirect:
+      FollowRedirect(step);
+      return VisitAgain(step);
+    case kClassNotModified:
+      return VisitAgain(step);
+    case kClassBadUrl:
+      return HandleBadUrl(step);
+    case kClassRetry:
+      KvsLogForWorker(worker, kLogExtra, "Could not read URL");
+      return BlameHost(step);
+    case kClassNoStatusLine:
+      KvsLogForWorker(worker, kLogError, "No HTTP response status");
+      return BlameHost(step);
+    case kClassUnhandled:
+      break;
+  }
+  KvsLogForWorker(worker, kLogWarning, "HTTP %d We don't yet know how to handle it, skipped", step.status);
+  return VisitAgain(step);
+}
+
+}  // namespace
+
+KvsOutcome KvsActOnStatus(KvsStep& step) {
+  const KvsOutcome outcome = ActOnClass(step);
+  return KvsStopAsked(step.worker) ? kStopped : outcome;
+}
+
+}  // namespace quorvant

@@ -1,0 +1,86 @@
+// The last stage: a document's words, links and row go into the database.
+#include <algorithm>
+#include <string>
+
+#include "engine/core/base/text.h"
+#include "engine/core/records/callbacks.h"
+#include "engine/core/records/log.h"
+#include "engine/index/parse/text_words.h"
+#include "engine/index/step/language.h"
+#include "engine/index/step/link_store.h"
+#include "engine/index/step/stages.h"
+#include "engine/store/sql/cross_words.h"
+#include "engine/store/sql/url_table.h"
+#include "engine/store/sql/word_tables.h"
+
+namespace quorvant {
+namespace {
+
+KvsStatus StoreDuplicate(KvsStep& step) {
+  KvsWorker& worker = step.worker;
+  const int32_t id = step.document.rec_id;
+  KvsLogForWorker(worker, kLogExtra, "Duplicate Document with #%d", step.duplicate_of);
+  if (KvsRemoveDocumentWords(worker, id) != kDone || KvsRemoveCrossWordsBothWays(worker, id) != kDone) {
+    return kFailed;
+  }
+  return KvsWriteDuplicateUrl(worker, id, step.status, step.server->Period, step.stored_type, step.last_mod,
+                              step.body_crc);
+}
+
+KvsStatus StoreLinks(KvsStep& step) {
+  const KvsResourceLock lock(step.config, kResourceTargets);
+  return KvsSavePendingLinks(step.worker);
+}
+
+KvsStatus StoreWords(KvsStep& step) {
+  const KvsServer& server = *step.server;
+  if (server.IndexMP3TagOnly && !step.mp3_used) return kDone;
+  const int32_t id = step.document.rec_id;
+  const auto site_id = static_cast<int32_t>(KvsSiteId(step.doc_url));
+  if (KvsSaveDocumentWords(step.worker, id, site_id, server.Category, server.Tag) != kDone ||
+      StoreLinks(step) != kDone) {
+    return kFailed;
+  }
+  return KvsUsesCrossWords(step.config) ? KvsSaveCrossWords(step.worker, id) : kDone;
+}
+
+KvsStatus StoreRow(KvsStep& step) {
+  const KvsServer& server = *step.server;
+  KvsDocument& document = step.document;
+  if (KvsEqualsNoCase(step.fetch_url.schema, "news")) document.keywords = step.from_text;
+  for (std::string* text : {&document.txt, &document.keywords, &document.description, &document.title}) {
+    std::replace_if(text->begin(), text->end(), KvsIsWhiteSpace, ' ');
+  }
+  if (step.content_lang.empty()) step.content_lang = KvsChooseLanguage(step.worker, server);
+  return KvsWriteIndexedUrl(step.worker, {.rec_id = document.rec_id,
+                                          .status = step.status,
+                                          .changed = step.changed,
+                                          .docsize = step.mp3_used ? step.mp3_total : step.doc_size,
+                                          .period = server.Period,
+                                          .tag = server.Tag,
+                                          .last_mod_time = step.last_mod,
+                                          .txt = document.txt,
+                                          .title = document.title,
+                                          .content_type = step.stored_type,
+                                          .keywords = document.keywords,
+                                          .description = document.description,
+                                          .crc32 = step.body_crc,
+                                          .lang = step.content_lang,
+                                          .category = server.Category});
+}
+
+}  // namespace
+
+KvsStatus KvsStoreDocument(KvsStep& step) {
+  const KvsServer& server = *step.server;
+  KvsReportProgress(step.worker, "Updating", step.document.url);
+  if (step.duplicate_of != 0) return StoreDuplicate(step);
+  if (!step.changed && !step.force) return KvsPushBack(step, step.status, server.Period);
+
+  KvsAddTextWords(step.worker, server, step.subject_text, server.TitleWeight, true);
+  // The row comes last: until it holds the new checksum, a failure only means that all is done again.
+  if (StoreLinks(step) != kDone || StoreWords(step) != kDone) return kFailed;
+  return StoreRow(step);
+}
+
+}  // namespace quorvant

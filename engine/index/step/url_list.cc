@@ -1,0 +1,105 @@
+#include "engine/index/step/url_list.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/base/files.h"
+#include "engine/core/base/text.h"
+#include "engine/core/records/callbacks.h"
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/url.h"
+#include "engine/index/step/stages.h"
+#include "engine/store/sql/restrictions.h"
+#include "engine/store/sql/url_table.h"
+
+namespace quorvant {
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File OpenList(const std::string& name) {
+  if (name == "-") return {stdin, [](std::FILE* /*borrowed*/) { return 0; }};
+  return {std::fopen(name.c_str(), "re"), std::fclose};
+}
+
+/// None at the end of the input, which drops an unfinished entry. One that outgrows the limit ends there.
+std::optional<std::string> NextEntry(std::FILE* list) {
+  std::string entry;
+  std::array<char, kMaxLineLength + 1> piece{};
+  while (std::fgets(piece.data(), piece.size(), list) != nullptr) {
+    const std::string_view line = KvsTrimSetRight(piece.data(), "\r\n");
+    if (line.empty() || line.starts_with('#')) continue;
+    const bool continues = line.ends_with('\\');
+    entry += continues ? line.substr(0, line.size() - 1) : line;
+    if (!continues || entry.size() > kMaxLineLength) return entry;
+  }
+  return std::nullopt;
+}
+
+KvsStatus RefuseAsTooLong(KvsWorker& worker, const std::string& entry) {
+  return KvsFailWith(worker, KvsFormat("URL too long: '%s'", entry.c_str()));
+}
+
+KvsStatus ApplyToMatches(KvsWorker& worker, const std::string& pattern, KvsStatus (*operation)(KvsWorker&)) {
+  KvsRestrictUrl(*worker.config, pattern);
+  const KvsStatus result = operation(worker);
+  KvsResetUrlRestriction(*worker.config);
+  return result;
+}
+
+KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
+  const KvsStatus result = ApplyToMatches(worker, pattern, KvsExpireUrls);
+  const KvsResourceLock lock(*worker.config, kResourceTargets);
+  worker.config->have_targets = true;
+  return result;
+}
+
+KvsStatus Add(KvsConfig& config, const std::string& url) {
+  const KvsResourceLock lock(config, kResourceTargets);
+  if (KvsQueueHref(config, url, 0, 0, false, "", "") != 0) config.have_targets = true;
+  return kDone;
+}
+
+KvsStatus Check(KvsWorker& worker, const std::string& entry) {
+  KvsUrl url;
+  const auto result = KvsSplitUrl(url, entry);
+  if (result == kUrlTooLong) return RefuseAsTooLong(worker, entry);
+  if (result == kUrlParsed && !url.schema.empty()) return kDone;
+  return KvsFailWith(worker, KvsFormat("Error in URL: '%s'", entry.c_str()));
+}
+
+KvsStatus UseEntry(KvsWorker& worker, int type, const std::string& entry) {
+  if (entry.size() > kMaxLineLength) return RefuseAsTooLong(worker, entry);
+  switch (type) {
+    case kListExpire:
+      return Expire(worker, entry);
+    case kListRemove:
+      return ApplyToMatches(worker, entry, KvsRemoveLimitedUrls);
+    case kListAdd:
+      return Add(*worker.config, entry);
+    case kListCheck:
+      return Check(worker, entry);
+    default:
+      return kDone;
+  }
+}
+
+}  // namespace
+
+KvsStatus KvsLoadUrlList(KvsWorker& worker, int type) {
+  const std::string name = worker.config->url_list_file.value_or("");
+  const File list = OpenList(name);
+  if (list) {
+    while (const std::optional<std::string> entry = NextEntry(list.get())) {
+      if (UseEntry(worker, type, *entry) != kDone) return kFailed;
+    }
+    if (std::ferror(list.get()) == 0) return kDone;
+  }
+  return KvsFailWith(worker,
+                     KvsFormat("Can't read URL list '%s': %s", name.c_str(), KvsSystemError().c_str()));
+}
+
+}  // namespace quorvant
