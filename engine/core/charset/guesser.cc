@@ -83,7 +83,10 @@ int KvsGuessCharset(std::string_view text, int given) {
 }
 
 int KvsGuessSourceCharset(std::string_view text, int given, int local) {
-  return KvsIsCyrillic(local) ? KvsGuessCharset(text, given) : given;
+  if (!KvsIsCyrillic(local)) return given;
+  const int guess = KvsGuessCharset(text, given);
+  // Without a given charset, koi8-r text comes back as us-ascii, from which nothing would be recoded.
+  return guess != kCharsetAscii ? guess : KvsGuessCharset(text, local);
 }
 
 }  // namespace quorvant

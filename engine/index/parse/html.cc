@@ -89,7 +89,7 @@ void CollectFieldWords(KvsHtmlScan& scan) {
 void FindCharset(KvsHtmlScan& scan, std::string_view text) {
   const int local = scan.worker.config->LocalCharset;
   scan.source_charset = KvsGuessSourceCharset(text, KvsLookupCharset(scan.server.CharSet), local);
-  scan.a0_is_letter = (scan.source_charset == kCharsetAscii ? local : scan.source_charset) == kCharsetCp866;
+  scan.a0_is_letter = scan.source_charset == kCharsetCp866;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(HtmlTag, FillsItsSlots) {
       tag,
       "<A\nHREF = ' x \"y ' bare src=\"1\"src=2 Lang=RU-Su checked=on selected name=n type=t value=\"v>w\">");
   EXPECT_THAT(tag, FieldsAre("A", "x \"y", "2", std::nullopt, "v", "on", "n", "t", "ru-Su"));
-  KvsParseTag(tag, "</meta = charset='koi8-r");
+  KvsParseTag(tag, "</meta =x charset='koi8-r");
   EXPECT_EQ(tag.name, "/meta");
   EXPECT_EQ(tag.equiv, "Content-Type");
   EXPECT_EQ(tag.content, "charset=koi8-r");
