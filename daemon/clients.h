@@ -1,0 +1,30 @@
+// The listening socket and the table of client slots.
+#pragma once
+
+#include <array>
+
+#include "daemon/client_slot.h"
+
+namespace quorvant {
+
+inline constexpr int kSlotCount = 128;
+inline constexpr int kBacklog = 32;
+
+struct KvsClients {
+  KvsFd listener;
+  bool accept_failed =
+      false;  ///< The listener sits out one short wait, since it would wake the next at once.
+  std::array<KvsClientSlot, kSlotCount> slots;
+};
+
+/// A socket that listens on `port` of every local address. Exits on failure.
+KvsFd KvsListenForClients(int port);
+
+/// Sleeps until a client or the descriptor `signals` has something to read, and serves each client that has.
+void KvsServeClients(KvsClients& clients, int signals);
+
+/// Stores the whole records that have arrived by now, also on connections that wait to be accepted, as far as
+/// there are slots for those.
+void KvsCatchUpWithClients(KvsClients& clients);
+
+}  // namespace quorvant
