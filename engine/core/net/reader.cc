@@ -52,10 +52,12 @@ ssize_t KvsReceiveSome(KvsConnection& connection, std::span<char> space) {
 
 int KvsReceiveExactly(KvsConnection& connection, std::span<char> space) {
   while (!space.empty()) {
-    const ssize_t count = KvsReceiveSome(connection, space);
-    if (count < 0) return -1;
-    if (count == 0) return KvsSetConnectionError(connection, kNetError);
-    space = space.subspan(count);
+    // Through the buffer, so that a stream of small records does not cost system calls for each.
+    connection.error = 0;
+    if (!Refill(connection, connection.timeout)) {
+      return connection.error != 0 ? -1 : KvsSetConnectionError(connection, kNetError);
+    }
+    space = space.subspan(KvsReceiveSome(connection, space));
   }
   return 0;
 }

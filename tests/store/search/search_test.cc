@@ -1,0 +1,114 @@
+#include <tuple>
+
+#include "engine/store/search/categories.h"
+#include "engine/store/sql/restrictions.h"
+#include "tests/store/search/search_fixture.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::Field;
+using testing::FieldsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Optional;
+using testing::UnorderedElementsAre;
+
+class RunSearch : public SearchTest {
+ protected:
+  /// Documents 1 to `count` with the word "cat", which the later ones have more often.
+  void StoreCats(int32_t count) {
+    for (int32_t id = 1; id <= count; ++id) Store(id, {{static_cast<uint32_t>(id) << kIntagCountShift | 2, "cat"}});
+  }
+};
+
+TEST_F(RunSearch, ShowsThePageThatIsAskedForBestFirst) {
+  StoreCats(45);
+  const struct {
+    int32_t number, size, first, last;
+  } cases[] = {{0, 20, 1, 20},  {2, 20, 41, 45}, {5, 20, 45, 45},        {9, 4, 37, 40}, {10, 4, 41, 44},
+               {0, 500, 1, 45}, {-1, 20, 45, 45}, {65536, 65536, 45, 45}, {0, 0, 0, 0}};
+  for (const auto& page : cases) {
+    SCOPED_TRACE(KvsFormat("page %d of size %d", page.number, page.size));
+    worker.page_number = page.number;
+    worker.page_size = page.size;
+    const KvsResult result = Search("cat");
+    EXPECT_THAT(std::tie(result.total, result.first, result.last), FieldsAre(45, page.first, page.last));
+    ASSERT_EQ(std::ssize(result.docs), page.size == 0 ? 0 : page.last - page.first + 1);
+    for (int32_t order = page.first; const KvsDocument& document : result.docs) {
+      EXPECT_EQ(document.order, order);
+      EXPECT_EQ(document.rec_id, 46 - order++);
+    }
+  }
+}
+
+TEST_F(RunSearch, FillsDocumentsFromTheirRowsAndLeavesAGapForALostOne) {
+  StoreCats(2);
+  Rows("DELETE FROM url WHERE rec_id=2");
+  Rows(
+      "UPDATE url SET content_type='type',title='title',txt='txt',keywords='keys',description='about',"
+      "category='01',last_mod_time=11,docsize=12,last_index_time=13,next_index_time=14,referrer=15,crc32=-16");
+  const KvsResult result = Search("cat");
+  ASSERT_EQ(result.docs.size(), 2U);
+  EXPECT_THAT(std::tie(result.docs[0].rec_id, result.docs[0].order, result.docs[0].url), FieldsAre(0, 0, ""));
+  const KvsDocument& d = result.docs[1];
+  EXPECT_THAT(std::tie(d.url, d.content_type, d.title, d.txt, d.keywords, d.description, d.category),
+              FieldsAre("http://site/1", "type", "title", "txt", "keys", "about", "01"));
+  EXPECT_THAT(std::tie(d.order, d.rating, d.last_mod_time, d.docsize, d.last_index_time, d.next_index_time,
+                       d.referrer, d.crc32),
+              FieldsAre(2, 1, 11, 12, 13, 14, 15, -16));
+}
+
+TEST_F(RunSearch, ReportsAndTracksASearchThatFindsNothing) {
+  StoreCats(1);
+  Rows("INSERT INTO stopword (word) VALUES ('s')");
+  config.StopwordTable = " stopword";
+  KvsRestrictCategory(config, "%");
+  Search("untracked");
+  worker.track_flags = kTrackQueries;
+  Search("cat");
+  const KvsResult result = Search("cat's dog");
+  EXPECT_THAT(result, FieldsAre(0, 0, 0, testing::_, " s :stopword,  cat : 1,  dog : 0", IsEmpty()));
+  EXPECT_EQ(trace, "Param: '" + config.category_limit + "'\n");
+  EXPECT_THAT(Rows("SELECT CONCAT(qwords,'=',found) FROM qtrack WHERE qtime>0"), ElementsAre("cat=1", "cat's dog=0"));
+}
+
+TEST_F(RunSearch, FailsWithTheErrorOfAnyOfItsStatements) {
+  StoreCats(1);
+  config.StopwordTable = " stopword";
+  worker.track_flags = kTrackQueries;
+  for (const std::string table : {"stopword", "dict", "qtrack", "url"}) {
+    Rows("RENAME TABLE " + table + " TO hidden");
+    EXPECT_EQ(KvsRunSearch(worker, "cat"), nullptr) << table;
+    EXPECT_THAT(KvsDbMessage(worker.db), HasSubstr('.' + table + "' doesn't exist"));
+    Rows("RENAME TABLE hidden TO " + table);
+  }
+}
+
+TEST_F(RunSearch, ListsTheFetchedCopiesOfADocument) {
+  Rows(
+      "INSERT INTO url (url,crc32,status) VALUES ('a',-5,200),('b',-5,304),('c',-5,206),('d',-5,404),('e',6,200)");
+  const auto url = [](const char* text) { return Field(&KvsDocument::url, text); };
+  EXPECT_THAT(KvsListDuplicates(worker, -5)->docs, UnorderedElementsAre(url("a"), url("b"), url("c")));
+  Rows("DROP TABLE url");
+  EXPECT_EQ(KvsListDuplicates(worker, -5), nullptr);
+}
+
+TEST_F(RunSearch, ListsCategoriesBelowAndAboveAPath) {
+  Rows(
+      "INSERT INTO categories VALUES (1,'','','root'),(2,'01','',''),(3,'0102','link','name'),(4,'010203','',''),"
+      "(5,'0201','','')");
+  const auto id = [](int32_t value) { return Field(&KvsCategory::rec_id, value); };
+  EXPECT_THAT(KvsListSubcategories(worker), Optional(ElementsAre(id(2))));
+  EXPECT_THAT(KvsListSubcategories(worker, "01"), Optional(ElementsAre(FieldsAre(3, "0102", "link", "name"))));
+  EXPECT_THAT(KvsListSubcategories(worker, "' OR ''='"), Optional(IsEmpty()));
+  EXPECT_THAT(KvsListCategoryPath(worker, "0102"), Optional(ElementsAre(id(1), id(2), id(3))));
+  EXPECT_THAT(KvsListCategoryPath(worker, "0201'"), Optional(ElementsAre(id(1), id(0), id(5))));
+  Rows("DROP TABLE categories");
+  EXPECT_FALSE(KvsListSubcategories(worker));
+  EXPECT_FALSE(KvsListCategoryPath(worker));
+}
+
+}  // namespace
+}  // namespace quorvant
