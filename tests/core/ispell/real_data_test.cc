@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/charset/charset.h"
+#include "engine/core/db/db.h"
 #include "engine/core/ispell/normal_forms.h"
 #include "engine/core/ispell/spell_client.h"
 #include "engine/core/ispell/spell_tables.h"
@@ -83,12 +84,12 @@ TEST_F(RealIspellData, FromFiles) {
 
 TEST_F(RealIspellData, FromTheTablesAfterAnExport) {
   config.LocalCharset = kCharsetKoi8r;
-  Rows("BEGIN");
+  KvsDbExecute(worker, "BEGIN");
   for (const IspellFiles* files : {&RussianIspell(), &EnglishIspell()}) {
     ASSERT_EQ(KvsReadAffixFile(config, files->lang, files->affixes, &worker), 0);
     ASSERT_EQ(KvsExportDictionary(worker, files->lang, files->dictionary, false), 0);
   }
-  Rows("COMMIT");
+  KvsDbExecute(worker, "COMMIT");
   KvsReleaseIspellData(config);
   KvsSetIspellFlags(config, kIspellFromSql | kIspellPrefixes);
   ASSERT_EQ(KvsLoadSpellTables(worker), 0);

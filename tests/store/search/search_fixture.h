@@ -16,6 +16,7 @@
 namespace quorvant {
 
 using Ids = std::vector<int32_t>;
+using Texts = std::vector<std::string>;
 
 class SearchTest : public SqlTest {
  protected:
