@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "bench/report.h"
+#include "engine/core/db/db.h"
 #include "engine/core/words/word_list.h"
-#include "engine/engine.h"
+#include "engine/store/search/search.h"
+#include "engine/store/sql/url_table.h"
 #include "engine/store/sql/word_tables.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/mariadb.h"
@@ -72,7 +74,8 @@ void Measure(TestDatabase& database, KvsWorker& worker, const std::string& mode,
     ours = std::min(ours, Seconds([&] { Search(worker, query); }));
     bare = std::min(bare, Seconds([&] { SendBare(worker.db.handle.get(), statements); }));
   }
-  ReportRatio(("SQL search, " + mode + ", \"" + query + "\" / its bare statements").c_str(), ours, bare, kTarget);
+  ReportRatio(("SQL search, " + mode + ", \"" + query + "\" / its bare statements").c_str(), ours, bare,
+              kTarget);
 }
 
 void Run() {

@@ -17,7 +17,8 @@ void Normalize(KvsWorker& worker) {
   const KvsConfig& config = *worker.config;
   KvsListNormalForms(worker, "remaking");
   if (config.spells.empty() || config.affixes.empty()) return;
-  KvsListNormalForms(worker, config.affixes.front().repl + config.spells[0].word + config.affixes.back().repl);
+  KvsListNormalForms(worker,
+                     config.affixes.front().repl + config.spells[0].word + config.affixes.back().repl);
 }
 
 void Receive(std::string_view answer) {

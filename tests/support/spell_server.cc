@@ -58,7 +58,9 @@ std::string AnswerFrom(KvsConfig& data, std::string_view request) {
 
 std::string WireInt(int32_t value) { return std::string(KvsBytesOf(&value)); }
 
-std::string WireWord(std::string_view word) { return WireInt(static_cast<int32_t>(word.size())).append(word); }
+std::string WireWord(std::string_view word) {
+  return WireInt(static_cast<int32_t>(word.size())).append(word);
+}
 
 std::string EncodeIspellData(const KvsConfig& data) {
   std::string bytes = WireInt(data.ispell_lang_count) + WireInt(static_cast<int32_t>(data.affixes.size()));

@@ -55,7 +55,8 @@ TEST(AffixFile, ReadsTheRulesOfItsSectionsAndSkipsMalformedOnes) {
 TEST(IspellIndex, OrdersRulesByTypeLanguageAndTail) {
   KvsConfig config;
   KvsSetIspellFlags(config, kIspellPrefixes);
-  for (const char* repl : {"es", "\xC1", "s", "ing"}) KvsAppendAffixRule(config, 'X', "en", "", "", repl, kSuffixRule);
+  for (const char* repl : {"es", "\xC1", "s", "ing"})
+    KvsAppendAffixRule(config, 'X', "en", "", "", repl, kSuffixRule);
   KvsAppendAffixRule(config, 'X', "de", "", "", "t", kSuffixRule);
   for (const char* repl : {"un", "re"}) KvsAppendAffixRule(config, 'X', "en", "", "", repl, kPrefixRule);
   KvsAppendSpellWord(config, "word", "", "en");

@@ -35,7 +35,7 @@ TEST_F(NormalForms, NeedTheRulesFlagAndMask) {
       {"walk", {"walk"}},
       {"walking", {"walking", "walk"}},  // The flag is on the second entry of "walk".
       {"making", {"make"}},
-      {"geh", {"gehen"}},  // A rule that adds nothing.
+      {"geh", {"gehen"}},            // A rule that adds nothing.
       {"remake", {"make", "make"}},  // Prefix rules are tried under both index bytes.
       {"remaking", {"make"}},
       {"talking", {}},  // No flag.

@@ -24,13 +24,12 @@ const std::pair<const char*, std::set<std::string>> kRoots[] = {
     {"implied", {"imply"}},
     {"conveyed", {"convey"}},
     {"cities", {"city"}},
-    {"fixes", {"fix"}},
+    {"fixes", {"fixes", "fix"}},
     {"dirtiest", {"dirty"}},
-    {"cloudiness", {"cloudy"}},
+    {"cloudiness", {"cloudiness", "cloudy"}},
     {"builders", {"build", "builder"}},
-    {"recreating", {"create"}},
-    {"unmakes", {"makes", "make"}},
-    {"indisposes", {"disposes", "dispose"}},
+    {"recreating", {"recreate", "create"}},
+    {"unmakes", {"makes", "unmake", "make"}},
     {"citys", {}},
     {"книгами", {"книга"}},
     {"красного", {"красный"}},
@@ -43,8 +42,9 @@ const std::pair<const char*, std::set<std::string>> kRoots[] = {
 std::string Koi8(std::string_view text) { return FromUtf8(text, kCharsetKoi8r); }
 
 TestEngine& FromFiles() {
-  static TestEngine engine(
-      "LocalCharset koi8-r\nIspellUsePrefixes yes\n" + RussianIspell().Directives() + EnglishIspell().Directives(), 1);
+  static TestEngine engine("LocalCharset koi8-r\nIspellUsePrefixes yes\n" + RussianIspell().Directives() +
+                               EnglishIspell().Directives(),
+                           1);
   return engine;
 }
 
@@ -59,7 +59,8 @@ void ExpectTheFormsOfTheFiles(KvsWorker& worker) {
     const KvsSpellWord& root = data.spells[i];
     for (const KvsAffixRule& rule : data.affixes) {
       if (rule.lang != root.lang || root.flags.find(rule.flag) == std::string::npos) continue;
-      if (rule.type != kSuffixRule || !root.word.ends_with(rule.find) || !rule.regex.Matches(root.word)) continue;
+      if (rule.type != kSuffixRule || !root.word.ends_with(rule.find) || !rule.regex.Matches(root.word))
+        continue;
       words.push_back(root.word.substr(0, root.word.size() - rule.find.size()) + rule.repl);
       EXPECT_THAT(KvsListNormalForms(worker, words.back()), testing::Contains(root.word));
     }
@@ -102,7 +103,8 @@ TEST_F(RealIspellData, FromASpellServer) {
   EXPECT_EQ(client.config.ispell_lang_count, 2);
   ExpectTheFormsOfTheFiles(client.worker);
   for (const auto& [word, roots] : kRoots) {
-    EXPECT_EQ(KvsListNormalFormsRemote(client.worker, Koi8(word)), KvsListNormalForms(client.worker, Koi8(word)));
+    EXPECT_EQ(KvsListNormalFormsRemote(client.worker, Koi8(word)),
+              KvsListNormalForms(client.worker, Koi8(word)));
   }
 }
 

@@ -44,14 +44,16 @@ class TextFile {
 
 inline Texts DescribeWords(const KvsConfig& config) {
   Texts texts;
-  for (const KvsSpellWord& entry : config.spells) texts.push_back(entry.lang + ' ' + entry.word + '/' + entry.flags);
+  for (const KvsSpellWord& entry : config.spells)
+    texts.push_back(entry.lang + ' ' + entry.word + '/' + entry.flags);
   return texts;
 }
 
 inline Texts DescribeRules(const KvsConfig& config) {
   Texts texts;
   for (const KvsAffixRule& rule : config.affixes) {
-    texts.push_back(rule.lang + ' ' + rule.type + rule.flag + ' ' + rule.mask + " -" + rule.find + " +" + rule.repl);
+    texts.push_back(rule.lang + ' ' + rule.type + rule.flag + ' ' + rule.mask + " -" + rule.find + " +" +
+                    rule.repl);
   }
   return texts;
 }

@@ -36,7 +36,9 @@ class SpellClient : public testing::Test {
     return std::string(answer_).replace(offset, bytes.size(), bytes);
   }
 
-  KvsSpellFetch Fetch(const std::string& answer) { return KvsFetchIspellData(config_, Answering(answer).host()); }
+  KvsSpellFetch Fetch(const std::string& answer) {
+    return KvsFetchIspellData(config_, Answering(answer).host());
+  }
 
   Texts Remote(const std::string& answer) {
     const SpellServer server = Answering(answer);

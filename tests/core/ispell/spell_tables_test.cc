@@ -38,7 +38,8 @@ TEST_F(SpellTables, PrintedStatementsQuoteEveryValueAndLoadBack) {
   EXPECT_EQ(dump,
             "INSERT INTO affix (flag,type,lang,mask,find,repl) VALUES ('A','p','x\\'','^.','','re');\n"
             "INSERT INTO affix (flag,type,lang,mask,find,repl) VALUES ('\\'','s','x\\'','" +
-                longest + "$','e','\\'s');\nINSERT INTO spell (word,flag,lang) VALUES ('o\\'hara','M','x\\'');\n");
+                longest +
+                "$','e','\\'s');\nINSERT INTO spell (word,flag,lang) VALUES ('o\\'hara','M','x\\'');\n");
 
   for (std::string_view rest = dump; const auto statement = KvsNextLine(rest);) Rows(std::string(*statement));
   Rows("INSERT INTO affix VALUES ('S','s','x ','y  ','y ','ies ')");

@@ -14,7 +14,7 @@ namespace quorvant {
 namespace {
 
 constexpr char kStopword[] = "the";
-const Texts kVocabulary = {"a",   "to",   kStopword,      "cat",           "dog",
+const Texts kVocabulary = {"a",    "to",    kStopword,      "cat",           "dog",
                            "cats", "horse", "twelve012345", "thirteen01234", "seventeen01234567"};
 
 struct Occurrence {
@@ -119,7 +119,8 @@ class Model : public SearchTest, public testing::WithParamInterface<std::tuple<K
     if (!left.accepts) return {left.query, left.words, right.accepts};
     if (!right.accepts) return left;
     return {left.query, left.words, [=](const Text& text) {
-              return both ? left.accepts(text) && right.accepts(text) : left.accepts(text) || right.accepts(text);
+              return both ? left.accepts(text) && right.accepts(text)
+                          : left.accepts(text) || right.accepts(text);
             }};
   }
 

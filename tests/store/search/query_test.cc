@@ -97,9 +97,9 @@ TEST_F(Query, SearchesForTheFirstNormalFormOfEachWord) {
 
 TEST_F(Query, DropsAWordThatIsNotStoredWithItsOperator) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a & the", "1"},         {"the | a", "1"},           {"a & -the", "1"},
-      {"-a the", "-1"},         {"a & b the", "1&2"},       {"a | the & b", "1|2"},
-      {"a & the | b", "1|2"},   {"a & the & -b", "1&-2"},   {"a & -(the | -the) | b", "1|2"},
+      {"a & the", "1"},           {"the | a", "1"},         {"a & -the", "1"},
+      {"-a the", "-1"},           {"a & b the", "1&2"},     {"a | the & b", "1|2"},
+      {"a & the | b", "1|2"},     {"a & the & -b", "1&-2"}, {"a & -(the | -the) | b", "1|2"},
       {"a & (the | b)", "1&(2)"}, {"-(the)", ""},
   };
   for (const auto& [query, left] : cases) {
@@ -110,9 +110,10 @@ TEST_F(Query, DropsAWordThatIsNotStoredWithItsOperator) {
 
 TEST(BoolQuery, GivesEveryQueryAValue) {
   const std::pair<std::string, int> cases[] = {
-      {"1|1&0", 1}, {"0&0|1", 1}, {"-0&0", 0}, {"-1|1", 1}, {"(1|1)&0", 0}, {"-(0|1)", 0}, {"--1", 1},
-      {"1 0", 0},   {"0 1", 1},   {"1 -1", 0}, {"0|", 1},   {"&0", 0},      {"", 2},       {"(0|1", 1},
-      {"0|1)&0", 0}, {std::string(100, '1') + '0', 1},
+      {"1|1&0", 1},   {"0&0|1", 1},  {"-0&0", 0},   {"-1|1", 1},
+      {"(1|1)&0", 0}, {"-(0|1)", 0}, {"--1", 1},    {"1 0", 0},
+      {"0 1", 1},     {"1 -1", 0},   {"0|", 1},     {"&0", 0},
+      {"", 2},        {"(0|1", 1},   {"0|1)&0", 0}, {std::string(100, '1') + '0', 1},
   };
   for (const auto& [text, value] : cases) {
     std::vector<KvsQueryItem> items;

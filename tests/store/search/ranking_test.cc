@@ -60,16 +60,17 @@ TEST(Ranking, ScoresByWordsWeightsAndOccurrences) {
 }
 
 TEST(Ranking, ScoresPositionsByTheirRuns) {
-  ExpectScores(true, {
-                         {"a b c", kSearchAll, {Hit(kC, 2, 12), Hit(kA, 2, 10), Hit(kB, 2, 11)}, 0x06030000},
-                         {"a b c", kSearchAll, {Hit(kA, 2, 10), Hit(kB, 2, 11), Hit(kC, 1, 20)}, 0x00030009},
-                         {"a b", kSearchAll, {Hit(kA, 2, 10), Hit(kB, 4, 13)}, 0x00020006},
-                         {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kB, 4, 13)}, {}},
-                         {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kB, 4, 12)}, 6},
-                         {"a b", kSearchPhrase, {Hit(kB, 200, 10), Hit(kA, 200, 11)}, 400},
-                         {"a b", kSearchAll, {Hit(kB, 200, 10), Hit(kA, 200, 11)}, 0xFF020000},
-                         {"a b", kSearchAny, {Hit(kA, 30000, 1), Hit(kA, 30000, 5), Hit(kA, 30000, 9)}, 0x0001FFFF},
-                     });
+  ExpectScores(true,
+               {
+                   {"a b c", kSearchAll, {Hit(kC, 2, 12), Hit(kA, 2, 10), Hit(kB, 2, 11)}, 0x06030000},
+                   {"a b c", kSearchAll, {Hit(kA, 2, 10), Hit(kB, 2, 11), Hit(kC, 1, 20)}, 0x00030009},
+                   {"a b", kSearchAll, {Hit(kA, 2, 10), Hit(kB, 4, 13)}, 0x00020006},
+                   {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kB, 4, 13)}, {}},
+                   {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kB, 4, 12)}, 6},
+                   {"a b", kSearchPhrase, {Hit(kB, 200, 10), Hit(kA, 200, 11)}, 400},
+                   {"a b", kSearchAll, {Hit(kB, 200, 10), Hit(kA, 200, 11)}, 0xFF020000},
+                   {"a b", kSearchAny, {Hit(kA, 30000, 1), Hit(kA, 30000, 5), Hit(kA, 30000, 9)}, 0x0001FFFF},
+               });
 }
 
 TEST(Ranking, OrdersByScoreWordsWeightAndUrlWhollyOrInPart) {

@@ -20,7 +20,9 @@ using Texts = std::vector<std::string>;
 
 class SearchTest : public SqlTest {
  protected:
-  void AddRow(int32_t id) { Rows(KvsFormat("REPLACE INTO url (rec_id,url) VALUES (%d,'http://site/%d')", id, id)); }
+  void AddRow(int32_t id) {
+    Rows(KvsFormat("REPLACE INTO url (rec_id,url) VALUES (%d,'http://site/%d')", id, id));
+  }
 
   /// Stores the worker's word list as the document `id`.
   void StoreList(int32_t id) {

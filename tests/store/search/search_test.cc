@@ -19,7 +19,8 @@ class RunSearch : public SearchTest {
  protected:
   /// Documents 1 to `count` with the word "cat", which the later ones have more often.
   void StoreCats(int32_t count) {
-    for (int32_t id = 1; id <= count; ++id) Store(id, {{static_cast<uint32_t>(id) << kIntagCountShift | 2, "cat"}});
+    for (int32_t id = 1; id <= count; ++id)
+      Store(id, {{static_cast<uint32_t>(id) << kIntagCountShift | 2, "cat"}});
   }
 };
 
@@ -27,7 +28,7 @@ TEST_F(RunSearch, ShowsThePageThatIsAskedForBestFirst) {
   StoreCats(45);
   const struct {
     int32_t number, size, first, last;
-  } cases[] = {{0, 20, 1, 20},  {2, 20, 41, 45}, {5, 20, 45, 45},        {9, 4, 37, 40}, {10, 4, 41, 44},
+  } cases[] = {{0, 20, 1, 20},  {2, 20, 41, 45},  {5, 20, 45, 45},        {9, 4, 37, 40}, {10, 4, 41, 44},
                {0, 500, 1, 45}, {-1, 20, 45, 45}, {65536, 65536, 45, 45}, {0, 0, 0, 0}};
   for (const auto& page : cases) {
     SCOPED_TRACE(KvsFormat("page %d of size %d", page.number, page.size));
@@ -48,7 +49,8 @@ TEST_F(RunSearch, FillsDocumentsFromTheirRowsAndLeavesAGapForALostOne) {
   Rows("DELETE FROM url WHERE rec_id=2");
   Rows(
       "UPDATE url SET content_type='type',title='title',txt='txt',keywords='keys',description='about',"
-      "category='01',last_mod_time=11,docsize=12,last_index_time=13,next_index_time=14,referrer=15,crc32=-16");
+      "category='01',last_mod_time=11,docsize=12,last_index_time=13,next_index_time=14,referrer=15,crc32=-"
+      "16");
   const KvsResult result = Search("cat");
   ASSERT_EQ(result.docs.size(), 2U);
   EXPECT_THAT(std::tie(result.docs[0].rec_id, result.docs[0].order, result.docs[0].url), FieldsAre(0, 0, ""));
@@ -71,7 +73,8 @@ TEST_F(RunSearch, ReportsAndTracksASearchThatFindsNothing) {
   const KvsResult result = Search("cat's dog");
   EXPECT_THAT(result, FieldsAre(0, 0, 0, testing::_, " s :stopword,  cat : 1,  dog : 0", IsEmpty()));
   EXPECT_EQ(trace, "Param: '" + config.category_limit + "'\n");
-  EXPECT_THAT(Rows("SELECT CONCAT(qwords,'=',found) FROM qtrack WHERE qtime>0"), ElementsAre("cat=1", "cat's dog=0"));
+  EXPECT_THAT(Rows("SELECT CONCAT(qwords,'=',found) FROM qtrack WHERE qtime>0"),
+              ElementsAre("cat=1", "cat's dog=0"));
 }
 
 TEST_F(RunSearch, FailsWithTheErrorOfAnyOfItsStatements) {
@@ -88,7 +91,8 @@ TEST_F(RunSearch, FailsWithTheErrorOfAnyOfItsStatements) {
 
 TEST_F(RunSearch, ListsTheFetchedCopiesOfADocument) {
   Rows(
-      "INSERT INTO url (url,crc32,status) VALUES ('a',-5,200),('b',-5,304),('c',-5,206),('d',-5,404),('e',6,200)");
+      "INSERT INTO url (url,crc32,status) VALUES "
+      "('a',-5,200),('b',-5,304),('c',-5,206),('d',-5,404),('e',6,200)");
   const auto url = [](const char* text) { return Field(&KvsDocument::url, text); };
   EXPECT_THAT(KvsListDuplicates(worker, -5)->docs, UnorderedElementsAre(url("a"), url("b"), url("c")));
   Rows("DROP TABLE url");
@@ -97,11 +101,13 @@ TEST_F(RunSearch, ListsTheFetchedCopiesOfADocument) {
 
 TEST_F(RunSearch, ListsCategoriesBelowAndAboveAPath) {
   Rows(
-      "INSERT INTO categories VALUES (1,'','','root'),(2,'01','',''),(3,'0102','link','name'),(4,'010203','',''),"
+      "INSERT INTO categories VALUES "
+      "(1,'','','root'),(2,'01','',''),(3,'0102','link','name'),(4,'010203','',''),"
       "(5,'0201','','')");
   const auto id = [](int32_t value) { return Field(&KvsCategory::rec_id, value); };
   EXPECT_THAT(KvsListSubcategories(worker), Optional(ElementsAre(id(2))));
-  EXPECT_THAT(KvsListSubcategories(worker, "01"), Optional(ElementsAre(FieldsAre(3, "0102", "link", "name"))));
+  EXPECT_THAT(KvsListSubcategories(worker, "01"),
+              Optional(ElementsAre(FieldsAre(3, "0102", "link", "name"))));
   EXPECT_THAT(KvsListSubcategories(worker, "' OR ''='"), Optional(IsEmpty()));
   EXPECT_THAT(KvsListCategoryPath(worker, "0102"), Optional(ElementsAre(id(1), id(2), id(3))));
   EXPECT_THAT(KvsListCategoryPath(worker, "0201'"), Optional(ElementsAre(id(1), id(0), id(5))));

@@ -19,8 +19,10 @@ using SqlLookup = SearchTest;
 
 TEST_F(SqlLookup, MatchesPartsOfWordsWhereTheirTextIsStored) {
   const Texts words = {"cat", "cats", "bobcat", "concatenation", "catastrophicallyworded", "dog"};
-  const std::pair<KvsWordMatch, Ids> cases[] = {
-      {kMatchWhole, {1}}, {kMatchPrefix, {1, 2, 5}}, {kMatchSubstring, {1, 2, 3, 4, 5}}, {kMatchSuffix, {1, 3}}};
+  const std::pair<KvsWordMatch, Ids> cases[] = {{kMatchWhole, {1}},
+                                                {kMatchPrefix, {1, 2, 5}},
+                                                {kMatchSubstring, {1, 2, 3, 4, 5}},
+                                                {kMatchSuffix, {1, 3}}};
   for (const KvsDbMode mode : kSqlModes) {
     config.DBMode = mode;
     for (int id = 1; id <= std::ssize(words); ++id) Store(id, {{kOnce | 2, words[id - 1]}});
@@ -42,10 +44,12 @@ TEST_F(SqlLookup, SendsOneStatementForEachWordAndTable) {
   config.DBMode = kModeCrcMulti;
   config.CrossWords = true;
   KvsRestrictStatus(config, 200);
-  EXPECT_THAT(Sent([&] { Search("a"); }),
-              ElementsAre("SELECT ndict2.url_id,ndict2.intag FROM ndict2,url WHERE ndict2.word_id=-390611389 AND "
-                          "url.rec_id=ndict2.url_id " + config.status_limit,
-                          StartsWith("SELECT ncrossdict.url_id,ncrossdict.intag FROM ncrossdict,url WHERE ")));
+  EXPECT_THAT(
+      Sent([&] { Search("a"); }),
+      ElementsAre("SELECT ndict2.url_id,ndict2.intag FROM ndict2,url WHERE ndict2.word_id=-390611389 AND "
+                  "url.rec_id=ndict2.url_id " +
+                      config.status_limit,
+                  StartsWith("SELECT ncrossdict.url_id,ncrossdict.intag FROM ncrossdict,url WHERE ")));
 }
 
 TEST_F(SqlLookup, WeighsSectionsByTheirFactors) {
@@ -101,7 +105,10 @@ TEST_F(SqlLookup, KeepsToTheRestrictions) {
       {[&] { KvsRestrictUrl(config, "%/3"); }, {3}},
       {[&] { KvsRestrictLang(config, "en"); }, {1, 3}},
       {[&] { KvsRestrictCategory(config, "01"); }, {1, 2}},
-      {[&] { KvsRestrictTime(config, {kTimeBetween, 150, 350}); }, {2, 3}},
+      {[&] {
+         KvsRestrictTime(config, {kTimeBetween, 150, 350});
+       },
+       {2, 3}},
       {[&] { KvsRestrictLang(config, "en"), KvsRestrictCategory(config, "01"); }, {1}},
   };
   for (const KvsDbMode mode : kSqlModes) {
