@@ -113,7 +113,18 @@ int KvsCompareHitUrlPos(const KvsHit& a, const KvsHit& b) {
   return Sign(std::tie(a.url_id, a.count) <=> std::tie(b.url_id, b.count));
 }
 
-void KvsOrderHitsByUrl(std::span<KvsHit> hits) { std::stable_sort(hits.begin(), hits.end(), kByUrl); }
+void KvsOrderHitsByUrl(std::span<KvsHit> hits) {
+  // A key returns each word's hits in order already, so merging the ordered stretches beats sorting afresh.
+  std::vector<std::span<KvsHit>::iterator> bounds = {hits.begin()};
+  while (bounds.back() != hits.end())
+    bounds.push_back(std::is_sorted_until(bounds.back(), hits.end(), kByUrl));
+  const size_t stretches = bounds.size() - 1;
+  for (size_t width = 1; width < stretches; width *= 2) {
+    for (size_t i = 0; i + width < stretches; i += 2 * width) {
+      std::inplace_merge(bounds[i], bounds[i + width], bounds[std::min(i + 2 * width, stretches)], kByUrl);
+    }
+  }
+}
 
 int KvsCompareHitRank(const KvsHit& a, const KvsHit& b) {
   return Sign(std::tie(b.mask, b.count, b.weight, a.url_id) <=>
