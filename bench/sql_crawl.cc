@@ -1,0 +1,101 @@
+// What the indexer adds to the database's own work: a crawl of python3.11-doc in single mode, against the
+// stock client sending the very same statements.
+#include <algorithm>
+#include <string>
+
+#include "bench/report.h"
+#include "engine/core/base/text.h"
+#include "tests/support/mariadb.h"
+#include "tests/support/nginx.h"
+#include "tests/support/process.h"
+
+namespace quorvant {
+namespace {
+
+constexpr char kSite[] = "/usr/share/doc/python3.11/html";
+constexpr int kLeastPages = 500;
+constexpr int kRuns = 3;
+constexpr std::chrono::seconds kPatience(600);
+
+class Bench {
+ public:
+  /// Crawls once with the server's log on, and makes a script of what it received.
+  Bench() {
+    TestDatabase database;
+    database.Query("SET GLOBAL log_output='FILE', GLOBAL general_log_file='" + files_ / "log" +
+                   "', GLOBAL general_log=1");
+    Crawl(database);
+    database.Query("SET GLOBAL general_log=0");
+    // The engine's quoting leaves no line end in a statement.
+    Shell("cd " + files_.path() +
+          R"( && LC_ALL=C sed -n 's/^[^A-Z]* Query\t\(.*\)/\1;/p' log | grep -av '^SET GLOBAL' >script)");
+    Require(KvsToInt(database.Value("SELECT count(*) FROM url WHERE status=200")) >= kLeastPages,
+            "Too few pages");
+    index_ = Summary(database);
+  }
+
+  double TimeCrawl() {
+    return OnNewDatabase([&](const TestDatabase& database) { Crawl(database); });
+  }
+
+  double TimeReplay() {
+    // --force, because a link that is found again fails with a duplicate key.
+    return OnNewDatabase([&](const TestDatabase& database) {
+      RunProgram({"sh", "-c",
+                  KvsFormat("mariadb --no-defaults --force --binary-mode --default-character-set=binary "
+                            "-h127.0.0.1 -P%d -uroot %s <%s",
+                            database.port(), database.name().c_str(), (files_ / "script").c_str())});
+    });
+  }
+
+  double peak_memory() const { return peak_memory_; }
+
+ private:
+  static std::string Summary(TestDatabase& database) {
+    return database.Value(
+        "SELECT (SELECT sum(status) FROM url),count(*),sum(crc32(word)),sum(intag) FROM dict");
+  }
+
+  /// Times `work`, which must build the same index as the recorded crawl.
+  double OnNewDatabase(const std::function<void(const TestDatabase&)>& work) {
+    TestDatabase database;
+    const double seconds = Seconds([&] { work(database); });
+    Require(Summary(database) == index_, "The index differs from the recorded one");
+    database.Query("DROP DATABASE " + database.name());
+    return seconds;
+  }
+
+  void Crawl(const TestDatabase& database) {
+    const std::string settings = database.DbAddr() + "DBMode single\nServer " + nginx_.Url() + "\n";
+    Process indexer({BuiltProgram("examples/index"), files_.Write("index.conf", settings)});
+    WaitUntil(
+        [&] {
+          peak_memory_ = std::max(peak_memory_, indexer.PeakMemory());
+          return !indexer.Running();
+        },
+        kPatience);
+    Require(indexer.Wait() == 0, "The crawl failed: " + indexer.Errors());
+  }
+
+  TempDir files_;
+  Nginx nginx_{kSite};
+  std::string index_;
+  double peak_memory_ = 0;
+};
+
+}  // namespace
+}  // namespace quorvant
+
+int main() {
+  using namespace quorvant;
+  Bench bench;
+  // In turns, so that a busy spell of the machine falls on both.
+  double crawl = bench.TimeCrawl();
+  double replay = bench.TimeReplay();
+  for (int run = 1; run < kRuns; ++run) {
+    crawl = std::min(crawl, bench.TimeCrawl());
+    replay = std::min(replay, bench.TimeReplay());
+  }
+  ReportRatio("crawl in single mode / its statements through the stock client", crawl, replay, 1.3);
+  ReportMemory("crawl in single mode, peak memory", bench.peak_memory(), 64);
+}
