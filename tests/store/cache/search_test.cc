@@ -29,6 +29,7 @@ constexpr char kDogFile[] = "tree/81/2/812C3000";
 class CacheSearchTest : public testing::Test {
  protected:
   CacheSearchTest() {
+    engine_.config.VarDir = var_.path();
     // Records are: document, count, site, category, tag.
     var_.Put(kCatFile, Integers({4, 15, /**/ kCat - 1, 2, 0, 20, /**/ kCat, 2, 20, 20, /**/ kCat, 3, 40, 40,
                                  /**/ kCat, 4, 80, 20}) +
@@ -46,7 +47,7 @@ class CacheSearchTest : public testing::Test {
   }
 
   WorkDirectory var_;
-  TestEngine engine_{"VarDir " + var_.path()};
+  TestEngine engine_;
   KvsWorker& worker_ = engine_.worker;
 };
 
