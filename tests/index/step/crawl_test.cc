@@ -1,0 +1,213 @@
+#include <gmock/gmock.h>
+
+#include "engine/core/base/text.h"
+#include "engine/engine.h"
+#include "tests/index/step/sites.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+class CrawlInMode : public testing::TestWithParam<const char*> {};
+
+TEST_P(CrawlInMode, FindsASiteAndKeepsUpWithItsChanges) {
+  Site site("if (!-e $request_filename) { rewrite ^/moving.html$ /moved.html permanent; }");
+  site.Put("index.html", "<title>Home\tpage</title><body>orchard " + Link("changing.html") +
+                             Link("moving.html") + Link("going.html") + Link("copying.html") +
+                             Link("notes.txt") + Link("http://127.0.0.1:1/elsewhere.html"));
+  site.Put("changing.html", Html("apple"));
+  site.Put("moving.html", Html("pear"));
+  site.Put("going.html", Html("plum"));
+  site.Put("copying.html", Html("quince"));
+  site.Put("notes.txt", "it's a\nmedlar orchard");
+  Crawl crawl(KvsFormat("DBMode %s\nDeleteBad yes\nTag fruit\n", GetParam()) + site.ServerLine());
+
+  EXPECT_EQ(crawl.Run(), 7);
+  EXPECT_THAT(crawl.Find("orchard"), ElementsAre(site.Url(), site.Url("notes.txt")));
+  EXPECT_EQ(crawl.Row(site.Url(), "status,hops,title,content_type,tag," + kHoursToWait),
+            "200 0 Home page text/html fruit 168");
+  EXPECT_EQ(crawl.Row(site.Url("notes.txt"), "hops,docsize,txt"), "1 21 it's a medlar orchard");
+  EXPECT_EQ(crawl.Run(), 0);
+
+  site.Put("changing.html", Html("apricot"));
+  std::filesystem::rename(site.root / "moving.html", site.root / "moved.html");
+  std::filesystem::remove(site.root / "going.html");
+  site.Put("copying.html", Html("apricot"));
+  crawl.Revisit(kFlagOrderByHops);
+
+  EXPECT_EQ(crawl.Row(site.Url()), "304");
+  EXPECT_THAT(crawl.Find("orchard"), ElementsAre(site.Url(), site.Url("notes.txt")));
+  EXPECT_THAT(crawl.Find("apricot"), testing::SizeIs(1));
+  for (const char* gone : {"apple", "plum", "quince"}) EXPECT_THAT(crawl.Find(gone), IsEmpty()) << gone;
+  EXPECT_EQ(crawl.Row(site.Url("going.html")), "no row");
+  EXPECT_EQ(crawl.Row(site.Url("moving.html")), "301");
+  EXPECT_EQ(crawl.Row(site.Url("moved.html"), "status,hops"), "200 2");
+  EXPECT_THAT(crawl.Find("pear"), testing::Contains(site.Url("moved.html")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sql, CrawlInMode, testing::Values("single", "crc-multi"));
+
+TEST(Crawl, ACopyGetsItsWordsWhenItsOriginalChangesOrGoes) {
+  for (const bool goes : {false, true}) {
+    Site site;
+    site.Put("index.html", Html(Link("a.html") + Link("b.html")));
+    site.Put("a.html", Html("walnut"));
+    site.Put("b.html", Html("walnut"));
+    Crawl crawl("DeleteBad yes\nCrossWords yes\n" + site.ServerLine());
+    crawl.Run();
+    crawl.Revisit();
+    EXPECT_THAT(crawl.Find("walnut"), ElementsAre(site.Url("a.html")));
+    EXPECT_EQ(crawl.Row(site.Url("b.html"), "status,docsize,crc32<>0"), "200 0 1");
+    EXPECT_THAT(crawl.Find("link"), ElementsAre(site.Url(), site.Url("a.html")));
+
+    site.Put("a.html", Html("hazel"));
+    if (goes) std::filesystem::remove(site.root / "a.html");
+    crawl.Revisit();
+    EXPECT_THAT(crawl.Find("walnut"), ElementsAre(site.Url("b.html"))) << goes;
+  }
+}
+
+TEST(Crawl, OnlyForceStoresAnUnchangedDocumentAgain) {
+  Site site;
+  site.Put("index.html", Html("fig"));
+  Crawl crawl("Robots no\n" + site.ServerLine());
+  crawl.Run();
+  crawl.database.Query("DELETE FROM dict");
+
+  site.Put("index.html", Html("fig"));
+  crawl.Revisit();
+  EXPECT_EQ(crawl.Row(site.Url()), "200");
+  EXPECT_THAT(crawl.Find("fig"), IsEmpty());
+
+  crawl.Revisit(kFlagForce);
+  crawl.Revisit();
+  ASSERT_EQ(crawl.Row(site.Url()), "304");
+  crawl.database.Query("DELETE FROM dict");
+  crawl.Revisit(kFlagForce);
+  EXPECT_THAT(crawl.Find("fig"), ElementsAre(site.Url()));
+}
+
+TEST(Crawl, ChecksDeleteOrPutOffAUrlWithoutARequest) {
+  CannedSite site;
+  Crawl crawl("Robots no\nMaxHops 2\nDisallow *.zip\n" + site.ServerLine());
+  crawl.Run();
+  site.Requests();
+  const struct {
+    std::string url;
+    int hops;
+    const char* row;
+    const char* message;
+  } cases[] = {
+      {"mailto:me@here", 0, "no row", "Invalid URL: mailto:me@here ... deleting"},
+      {"http://127.0.0.1:1/", 0, "no row", "No 'Server' command for url... deleted."},
+      {site.Url("far"), 3, "no row", "Too many hops (3)... deleted."},
+      {site.Url("a.zip"), 0, "no row", "Disallow"},
+      {site.Url("near"), 2, "404", "Deleting URL"},
+  };
+  for (const auto& [url, hops, row, message] : cases) {
+    AddURL(crawl.engine.worker, url, 0, hops, "", "");
+    EXPECT_EQ(crawl.Run(), 1);
+    EXPECT_EQ(crawl.Row(url), row) << url;
+    EXPECT_THAT(crawl.engine.Log(), HasSubstr(message));
+  }
+  EXPECT_THAT(site.Requests(), ElementsAre(HasSubstr("GET /near ")));
+}
+
+TEST(Crawl, CheckOnlyAsksForTheHeaderAndStoresTheWordsOfTheUrl) {
+  Site site;
+  site.Put("index.html", Html(Link("big%20files/red+currant.txt")));
+  site.Put("big files/red+currant.txt", "gooseberry");
+  Crawl crawl("CheckOnly *.txt\nRobots no\nUrlFileWeight 1\nUrlPathWeight 1\n" + site.ServerLine());
+  crawl.Run();
+  const std::string url = site.Url("big%20files/red+currant.txt");
+  EXPECT_THAT(site.server.AccessLog(), HasSubstr("HEAD /big%20files/"));
+  EXPECT_EQ(crawl.Row(url, "status,crc32,docsize"), "200 0 10");
+  EXPECT_THAT(crawl.Find("files currant"), ElementsAre(url));
+  EXPECT_THAT(crawl.Find("127"), IsEmpty());
+}
+
+TEST(Crawl, GoesThroughAProxyThatWantsCredentials) {
+  Site site;
+  site.Put("index.html", Html("mulberry"));
+  const int port = FreePort();
+  Process proxy(
+      {"tinyproxy", "-d", "-c",
+       site.root.Write("proxy.conf",
+                       KvsFormat("Listen 127.0.0.1\nPort %d\nTimeout 30\nBasicAuth user secret\n", port))});
+  WaitForPort(proxy, port);
+  const std::string through_proxy = KvsFormat("Proxy 127.0.0.1:%d\n", port) + site.ServerLine();
+
+  Crawl refused(through_proxy);
+  refused.Run();
+  EXPECT_EQ(refused.Row(site.Url()), "407");
+
+  Crawl admitted("ProxyAuthBasic user:secret\n" + through_proxy);
+  admitted.Run();
+  EXPECT_THAT(admitted.Find("mulberry"), ElementsAre(site.Url()));
+  EXPECT_THAT(admitted.engine.Log(), Not(HasSubstr(KvsEncodeBase64("user:secret"))));
+}
+
+TEST(Crawl, ReportsItsStagesAndNeverHoldsTwoResources) {
+  Site site;
+  site.Put("robots.txt", "User-agent: *\nDisallow: /x");
+  site.Put("index.html", Html(Link("x") + Link("y")));
+  Crawl crawl(site.ServerLine());
+  std::string stages;
+  int held = 0;
+  KvsSetProgressCallback(crawl.engine.config, [&](int, std::string_view stage, std::string_view url) {
+    if (url.empty() || url == site.Url()) stages.append(stage).append(" ");
+  });
+  KvsSetLockCallback(crawl.engine.config, [&](KvsLockCommand command, KvsResource) {
+    held += command == kLock ? 1 : -1;
+    EXPECT_EQ(held, command == kLock ? 1 : 0);
+  });
+  crawl.Run();
+  EXPECT_EQ(stages, "Selecting Selecting Found Getting Parsing Updating Selecting Selecting ");
+
+  crawl.database.RecordStatements();
+  EXPECT_EQ(KvsProcessNextTarget(crawl.engine.worker, 0), kNothingDue);
+  EXPECT_THAT(crawl.database.Statements(), IsEmpty());
+}
+
+TEST(Crawl, AStopLeavesTheRowOfAFetchedDocumentAlone) {
+  Site site;
+  site.Put("index.html", Html("sloe"));
+  for (const std::string_view last_stage : {"Selecting", "Getting", "Parsing"}) {
+    Crawl crawl("Robots no\n" + site.ServerLine());
+    KvsWorker& worker = crawl.engine.worker;
+    KvsSetProgressCallback(crawl.engine.config, [&](int, std::string_view stage, std::string_view) {
+      if (stage == last_stage) KvsSetWorkerState(worker, kStopped);
+    });
+    EXPECT_EQ(KvsProcessNextTarget(worker, 0), kStopped);
+    EXPECT_EQ(crawl.Row(site.Url(), "status," + kHoursToWait), "0 4") << last_stage;
+  }
+}
+
+TEST(Crawl, AWorkerGoesOnAfterADatabaseError) {
+  Site site;
+  site.Put("index.html", Html("olive"));
+  site.Put("other.html", Html("caper"));
+  Crawl crawl("Robots no\n" + site.ServerLine() + "URL " + site.Url("other.html"));
+  KvsWorker& worker = crawl.engine.worker;
+
+  crawl.database.Query("RENAME TABLE url TO away");
+  EXPECT_EQ(KvsProcessNextTarget(worker, 0), kFailed);
+  crawl.database.Query("RENAME TABLE away TO url, dict TO away");
+  EXPECT_EQ(KvsProcessNextTarget(worker, 0), kFailed);
+  EXPECT_THAT(KvsDbMessage(worker.db), HasSubstr("dict"));
+  EXPECT_EQ(crawl.Row(site.Url(), "status,crc32"), "0 0");
+
+  crawl.database.Query("RENAME TABLE away TO dict");
+  EXPECT_EQ(KvsProcessNextTarget(worker, 0), kDone);
+  EXPECT_THAT(crawl.Find("olive"), IsEmpty());
+  crawl.Revisit();
+  EXPECT_THAT(crawl.Find("olive"), ElementsAre(site.Url()));
+  EXPECT_THAT(crawl.Find("caper"), ElementsAre(site.Url("other.html")));
+}
+
+}  // namespace
+}  // namespace quorvant

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "engine/core/url/filters.h"
+#include "engine/engine.h"
+#include "tests/index/step/sites.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::string Rules(const std::string& path) { return Ok("User-agent: *\nDisallow: " + path, "text/plain"); }
+
+std::vector<std::string> RulesInForce(Crawl& crawl) {
+  std::vector<std::string> paths;
+  for (const KvsRobotRule& rule : crawl.engine.config.robots) paths.push_back(rule.path);
+  EXPECT_EQ(paths, crawl.database.Lines("SELECT path FROM robots"));
+  return paths;
+}
+
+TEST(Robots, NewRulesRemoveDocumentsAndCanBeLifted) {
+  CannedSite site;
+  site.Set("/robots.txt", Rules("/private"));
+  site.Set("/", Ok(Html("guava " + Link("private.html"))));
+  Crawl crawl(site.ServerLine());
+  crawl.Run();
+  EXPECT_THAT(crawl.Urls(), ElementsAre(site.Url(), site.Url("robots.txt")));
+
+  site.Set("/robots.txt", Rules("/"));
+  crawl.Revisit();
+  crawl.Revisit();
+  EXPECT_THAT(crawl.Urls(), ElementsAre(site.Url("robots.txt")));
+  EXPECT_THAT(crawl.Find("guava"), IsEmpty());
+
+  site.Set("/robots.txt", Rules(""));
+  crawl.Revisit();
+  EXPECT_THAT(RulesInForce(crawl), IsEmpty());
+}
+
+TEST(Robots, OnlySomeEventsWithdrawTheRules) {
+  CannedSite site;
+  const auto answer = [&site](const std::string& text) {
+    return [&site, text](Crawl&) { site.Set("/robots.txt", text); };
+  };
+  const auto filter = [](KvsFilterAction action) {
+    return [action](Crawl& crawl) { KvsAppendUrlFilter(crawl.engine.config, "*.txt", action, kFilterMatch); };
+  };
+  const auto user_file = [&site](const std::string& text) {
+    return [&site, text](Crawl& crawl) {
+      site.Set("/~user/robots.txt", text);
+      AddURL(crawl.engine.worker, site.Url("~user/robots.txt"), 0, 0, "", "");
+      crawl.Run();
+      crawl.database.Query("DELETE FROM url");  // So that the site's own file cannot repair the damage.
+    };
+  };
+  const std::tuple<const char*, std::function<void(Crawl&)>, bool> cases[] = {
+      {"empty file", answer(Ok("", "text/plain")), true},
+      {"error status", answer("HTTP/1.0 403 No\r\n\r\n"), true},
+      {"filtered out", filter(kDisallow), true},
+      {"no server entry", [](Crawl& crawl) { crawl.engine.config.servers.clear(); }, true},
+      {"server busy", answer("HTTP/1.0 503 Later\r\n\r\n"), false},
+      {"header only",
+       [&](Crawl& crawl) {
+         filter(kCheckOnly)(crawl);
+         site.Set("/robots.txt", Ok("", "text/plain"));
+       },
+       false},
+      {"a user's file", user_file(Rules("/mine")), false},
+      {"a user's missing file", user_file("HTTP/1.0 404 No\r\n\r\n"), false},
+  };
+  for (const auto& [name, event, withdraws] : cases) {
+    SCOPED_TRACE(name);
+    site.Set("/robots.txt", Rules("/private"));
+    Crawl crawl(site.ServerLine());
+    crawl.Run();
+    event(crawl);
+    crawl.Revisit();
+    EXPECT_EQ(RulesInForce(crawl), std::vector<std::string>(withdraws ? 0 : 1, "/private"));
+  }
+}
+
+TEST(Robots, TheFileOfAForeignSiteLeadsOnlyToAnotherOne) {
+  CannedSite site;
+  CannedSite foreign;
+  CannedSite third;
+  site.Set("/", Ok(Html(Link(foreign.Url("page")))));
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {Ok(Html("papaya " + Link(third.Url("page")))), {}},
+      {Redirect(third.Url("page")), {}},
+      {Redirect(third.Url("~user/robots.txt")), {}},
+      {Redirect(third.Url("robots.txt")), {third.Url("robots.txt")}},
+  };
+  for (const auto& [answer, reached] : cases) {
+    foreign.Set("/robots.txt", answer);
+    Crawl crawl("Follow world\nMaxHops 1\nServer site " + site.Url() + "\nURL " + foreign.Url("robots.txt"));
+    crawl.Run();
+    EXPECT_EQ(crawl.database.Lines("SELECT url FROM url WHERE url LIKE '" + third.Url("%'")), reached)
+        << answer;
+    EXPECT_THAT(crawl.Find("papaya"), IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace quorvant

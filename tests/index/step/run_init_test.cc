@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+
+#include "engine/core/base/text.h"
+#include "engine/core/url/href_list.h"
+#include "engine/engine.h"
+#include "engine/index/step/link_store.h"
+#include "tests/index/step/sites.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class RunInit : public testing::Test {
+ protected:
+  void SetList(const std::string& text) { config.url_list_file = files.Write("list", text); }
+
+  void AddRowsThatAreNotDue() {
+    for (const char* url : {"http://a/1", "http://a/2", "http://b/1", "http://c/1"})
+      AddURL(worker, url, 0, 0, "", "");
+    crawl.database.Query("UPDATE url SET next_index_time=2000000000");
+  }
+
+  std::vector<std::string> Due() {
+    return crawl.database.Lines("SELECT url FROM url WHERE next_index_time<2000000000 ORDER BY url");
+  }
+
+  TempDir files;
+  Crawl crawl{""};
+  KvsConfig& config = crawl.engine.config;
+  KvsWorker& worker = crawl.engine.worker;
+};
+
+TEST_F(RunInit, LoadsWhatTheTablesHoldAndTakesNoUrl) {
+  CannedSite site;
+  site.Set("/", Ok(Html("the cats " + Link("private"))));
+  crawl.database.Query(
+      "INSERT INTO stopword (word,lang) VALUES ('the','en');"
+      "INSERT INTO robots (hostinfo,path) VALUES ('" +
+      site.Host() +
+      "','/private');"
+      "INSERT INTO server (url,active) VALUES ('" +
+      site.Url() + "',1)");
+  InsertSpell(worker, "S", "en", "cat");
+  InsertAffix(worker, 'S', "en", ".", "", "s", "s");
+  site.Set("/robots.txt", "HTTP/1.0 304 Same\r\n\r\n");
+  config.StopwordTable = " stopword";
+  config.ServerTable = " server";
+  config.ispell_mode = kIspellFromSql;
+
+  ASSERT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagQueueStartUrls | kFlagNoLocks), kDone);
+  EXPECT_THAT(site.Requests(), IsEmpty());
+  EXPECT_FALSE(config.use_locks);
+  while (KvsProcessNextTarget(worker, 0) == kDone) continue;
+  EXPECT_THAT(crawl.database.Lines("SELECT word FROM dict ORDER BY word"), ElementsAre("cat", "link"));
+  EXPECT_EQ(crawl.Row(site.Url("private")), "no row");
+}
+
+TEST_F(RunInit, FailsWithTheReason) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"StopwordTable nowhere", "nowhere"},
+      {"ServerTable nowhere", "nowhere"},
+      {KvsFormat("DBMode cache\nLogdAddr 127.0.0.1:%d", FreePort()), "connect"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    TestEngine engine(crawl.database.DbAddr() + settings);
+    EXPECT_EQ(KvsProcessNextTarget(engine.worker, kFlagInit), kFailed) << settings;
+    EXPECT_THAT(KvsDbMessage(engine.worker.db), HasSubstr(reason));
+  }
+  for (const auto& [name, flag] : {std::pair(files / "missing", kFlagExpire),
+                                   {files / "missing", kFlagAddUrlList},
+                                   {files.path(), kFlagAddUrlList}}) {
+    config.url_list_file = name;
+    EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | flag), kFailed);
+    EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("Can't read URL list '" + name + "': "));
+  }
+}
+
+TEST_F(RunInit, ExpiresTheListedUrlsOrElseAll) {
+  AddRowsThatAreNotDue();
+  SetList("http://a/%\nhttp://c/1");
+  EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagExpire), kDone);
+  EXPECT_THAT(Due(), ElementsAre("http://a/1", "http://a/2", "http://c/1"));
+  config.url_list_file.reset();
+  EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagExpire), kDone);
+  EXPECT_THAT(Due(), testing::SizeIs(4));
+}
+
+TEST_F(RunInit, QueuesTheEntriesOfTheList) {
+  SetList(
+      "# comment\r\nhttp://a/\r\n\r\nhttp://b/\\\n# "
+      "between\n\njoined\\\r\n.html\nhttp://a/\nhttp://unfinished/\\");
+  EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagAddUrlList), kDone);
+  EXPECT_EQ(KvsSaveHrefs(worker), 2);
+  EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/joined.html"));
+}
+
+TEST_F(RunInit, AListRemovesWhatItMatchesAndNothingElse) {
+  AddRowsThatAreNotDue();
+  // Cut to the limit, the last entry would match every URL.
+  const std::string half(kMaxLineLength / 2 + 1, '%');
+  SetList("http://a/%\n' OR 1=1 -- \n" + half + "\\\n" + half + "nothing\n");
+  EXPECT_EQ(KvsLoadUrlList(worker, kListRemove), kFailed);
+  EXPECT_THAT(crawl.Urls(), ElementsAre("http://b/1", "http://c/1"));
+  EXPECT_THAT(config.url_limit, IsEmpty());
+}
+
+TEST_F(RunInit, ACheckOfAListNamesTheFirstBadEntry) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"http://a/\nfile:/b\n", ""},
+      {"http://a/\nrelative.html\nmailto:x", "Error in URL: 'relative.html'"},
+      {"mailto:x", "Error in URL: 'mailto:x'"},
+      {"http://a/" + std::string(kMaxUrlLength, 'x'), "URL too long: 'http://a/x"},
+  };
+  for (const auto& [list, message] : cases) {
+    SetList(list);
+    EXPECT_EQ(KvsLoadUrlList(worker, kListCheck), *message == '\0' ? kDone : kFailed) << list;
+    EXPECT_THAT(crawl.engine.Log(), HasSubstr(message));
+  }
+  EXPECT_THAT(config.hrefs, IsEmpty());
+}
+
+using LinkStore = RunInit;
+
+TEST_F(LinkStore, GoesOnFromTheLinkThatFailed) {
+  for (const std::string name : {"a", "known", "b", "bad", "c"}) {
+    KvsQueueHref(config, "http://h/" + name, 7, 2, name == "known", "tag", "01");
+  }
+  crawl.database.Query("ALTER TABLE url ADD CONSTRAINT picky CHECK (url<>'http://h/bad')");
+  EXPECT_EQ(KvsSaveHrefs(worker), 2);
+  EXPECT_TRUE(KvsDbFailed(worker.db));
+  crawl.database.Query("ALTER TABLE url DROP CONSTRAINT picky");
+  EXPECT_EQ(KvsSaveHrefs(worker), 2);
+  EXPECT_THAT(crawl.Urls(), ElementsAre("http://h/a", "http://h/b", "http://h/bad", "http://h/c"));
+  EXPECT_EQ(crawl.Row("http://h/bad", "referrer,hops,tag,category"), "7 2 tag 01");
+}
+
+TEST_F(LinkStore, ForgetsAListThatHasGrownTooLong) {
+  for (size_t i = 0; i < kMaxRememberedHrefs; ++i)
+    KvsQueueHref(config, "x" + std::to_string(i), 0, 0, true, "", "");
+  EXPECT_EQ(KvsSaveHrefs(worker), 0);
+  EXPECT_EQ(config.hrefs.size(), 4092U);
+  KvsQueueHref(config, "http://h/", 0, 0, false, "", "");
+  EXPECT_EQ(KvsSaveHrefs(worker), 1);
+  EXPECT_THAT(config.hrefs, IsEmpty());
+}
+
+}  // namespace
+}  // namespace quorvant
