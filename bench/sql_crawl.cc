@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/memory.h"
 #include "bench/report.h"
 #include "engine/core/base/text.h"
 #include "tests/support/mariadb.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr char kSite[] = "/usr/share/doc/python3.11/html";
 constexpr int kLeastPages = 500;
 constexpr int kRuns = 3;
-constexpr std::chrono::seconds kPatience(600);
 
 class Bench {
  public:
@@ -67,14 +67,8 @@ class Bench {
 
   void Crawl(const TestDatabase& database) {
     const std::string settings = database.DbAddr() + "DBMode single\nServer " + nginx_.Url() + "\n";
-    Process indexer({BuiltProgram("examples/index"), files_.Write("index.conf", settings)});
-    WaitUntil(
-        [&] {
-          peak_memory_ = std::max(peak_memory_, indexer.PeakMemory());
-          return !indexer.Running();
-        },
-        kPatience);
-    Require(indexer.Wait() == 0, "The crawl failed: " + indexer.Errors());
+    const std::string file = files_.Write("index.conf", settings);
+    peak_memory_ = std::max(peak_memory_, PeakMemoryOf({BuiltProgram("examples/index"), file}));
   }
 
   TempDir files_;

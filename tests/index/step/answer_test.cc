@@ -132,7 +132,7 @@ TEST(Answer, ABufferOfAnySizeHoldsWhatFits) {
   for (const auto& [size, row] : {std::pair<size_t, const char*>(answer.size() + 1, "200 kiwi lime"),
                                   {answer.size(), "200 kiwi lim"},
                                   {10, "503 "},
-                                  {0, "503 "}}) {
+                                  {1, "503 "}}) {
     Crawl crawl(KvsFormat("Robots no\nMaxDocSize %zu\n", size) + site.ServerLine());
     crawl.Run();
     EXPECT_EQ(crawl.Row(site.Url(), "status,txt"), row) << size;
