@@ -1,0 +1,150 @@
+// Start-up, signals and the exit.
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "engine/core/base/text.h"
+#include "tests/daemon/fixture.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+RunResult RunDaemon(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), BuiltProgram("bin/quorvant"));
+  return RunProgram(arguments);
+}
+
+// Whatever is sent from now on waits in the sockets.
+void Freeze(Process& process) {
+  process.Signal(SIGSTOP);
+  const std::string status = KvsFormat("/proc/%d/status", process.id());
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(status).find("(stopped)") != std::string::npos; }));
+}
+
+TEST_F(Daemon, PrintsItsUsage) {
+  for (const char* argument : {"-?", "-h", "-x", "-p", "extra"}) {
+    const RunResult result = RunDaemon({"-w", work_.path(), argument});
+    EXPECT_EQ(result.status, 1) << argument;
+    EXPECT_THAT(result.errors, HasSubstr("\nquorvant from zendrik-3.1.19/MySQL\n\n"
+                                         "Usage: quorvant [OPTIONS]\n\n"
+                                         "Options are:\n"
+                                         "  -w /path      choose alternative working /var directory\n"
+                                         "  -p xxx        listen port xxx\n"
+                                         "  -h,-?         print this help page and exit\n\n"
+                                         "Please mail bug reports"));
+    EXPECT_THAT(work_.Files(""), testing::IsEmpty());
+  }
+}
+
+TEST_F(Daemon, SaysWhyItCannotStart) {
+  const TempDir bare;
+  const TempDir taken;
+  const std::string other_pid = taken.Write("quorvant.pid", "1\n");
+  const KvsFd busy = Listen();
+  const std::string port = std::to_string(LocalPort(busy.get()));
+  const std::pair<std::string, std::string> cases[] = {
+      {bare / "none", "* Can't create '" + bare / "none/quorvant.pid': No such file or directory\n"},
+      {taken.path(), "* Can't create '" + other_pid + "': File exists\n" +
+                         "It seems that another quorvant is already running!\n" + "Remove '" + other_pid +
+                         "' if it is not true.\n"},
+      {bare.path(), "* Can't open '" + bare / "raw/del.log' for writing: No such file or directory\n"},
+      {work_.path(), "* Open logs 0 0\n* quorvant started on port " + port +
+                         ". Accepting 32 connections.\n* bind() error 98 Address already in use\n"}};
+  for (const auto& [directory, log] : cases) {
+    const RunResult result = RunDaemon({"-w", "/replaced", "-w", directory, "-p", port});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Unstamped(result.errors), log);
+  }
+  EXPECT_EQ(ReadFile(other_pid), "1\n");
+  EXPECT_TRUE(std::filesystem::is_empty(bare.path()));
+  EXPECT_FALSE(HasPidFile());
+}
+
+TEST_F(Daemon, AnswersEachSignal) {
+  Collector collector(work_.path());
+  Process& process = collector.process();
+  EXPECT_EQ(work_.Get("quorvant.pid"), KvsFormat("%d\n", process.id()));
+  process.Signal(SIGPIPE);
+  ASSERT_TRUE(collector.WaitForLine("FATAL"));
+  process.Signal(SIGHUP);
+  ASSERT_TRUE(collector.WaitForLine("No renaming"));
+  const KvsFd client = Connect(collector.port());
+  Deliver(client, Record(1, 3));
+  ASSERT_TRUE(collector.WaitForLine("connected", 2));
+  process.Signal(SIGHUP);
+  ASSERT_TRUE(collector.WaitForLine("Open logs", 2));
+  process.Signal(SIGINT);
+
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_THAT(Unstamped(process.Errors()), EndsWith("* Signal 13 arrived\n"
+                                                    "* FATAL: This should not ever happen! Broken pipe!\n"
+                                                    "* Signal 1 arrived\n"
+                                                    "* Renaming logs: del_size=0 wrd_size=0\n"
+                                                    "* No renaming required\n"
+                                                    "* Client #0 connected\n"
+                                                    "* Signal 1 arrived\n"
+                                                    "* Renaming logs: del_size=8 wrd_size=64\n"
+                                                    "* Open logs 0 0\n"
+                                                    "* Signal 2 arrived\n"
+                                                    "* Shutdown\n"));
+  EXPECT_THAT(Rotated(), ElementsAre(Pair{Deletion(1), Record(1, 3)}));
+  EXPECT_FALSE(HasPidFile());
+}
+
+TEST_F(Daemon, WorksInTheCurrentDirectoryWithItsStreamsClosed) {
+  const int port = FreePort();
+  Process process({BuiltProgram("bin/quorvant"), "-p", std::to_string(port)}, [&] {
+    if (chdir(work_.path().c_str()) == 0) closefrom(STDIN_FILENO);
+  });
+  WaitForPort(process, port);
+  EXPECT_TRUE(HasPidFile());
+  Deliver(Connect(port), Record(1, 1));
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_EQ(Live(), (Pair{Deletion(1), Record(1, 1)}));
+}
+
+TEST_F(Daemon, StoresWhatHasArrivedBeforeItExits) {
+  Collector collector(work_.path());
+  std::vector<KvsFd> clients = FillSlots(collector);
+  Freeze(collector.process());
+  clients.push_back(Connect(collector.port()));  // There is no slot for this one.
+  Deliver(clients.front(), Record(1, 2) + Record(2, 2).substr(0, 30));
+  Deliver(clients.back(), Record(3, 0) + Record(4, 2));
+  collector.process().Signal(SIGTERM);
+  collector.process().Signal(SIGCONT);
+
+  EXPECT_EQ(collector.process().Wait(), 0);
+  EXPECT_EQ(Live(), (Pair{Deletion(1) + Deletion(3) + Deletion(4), Record(1, 2) + Record(4, 2)}));
+}
+
+TEST_F(Daemon, RotatesWhatHasArrivedEvenOnANewConnection) {
+  Collector collector(work_.path());
+  Freeze(collector.process());
+  Deliver(Connect(collector.port()), Record(1, 2));
+  collector.process().Signal(SIGHUP);
+  collector.process().Signal(SIGCONT);
+  ASSERT_TRUE(collector.WaitForLine("Open logs", 2));
+  EXPECT_THAT(Rotated(), ElementsAre(Pair{Deletion(1), Record(1, 2)}));
+}
+
+TEST_F(Daemon, ExitsThoughAClientKeepsSending) {
+  std::jthread sender;
+  Collector collector(work_.path());
+  sender = std::jthread([client = Connect(collector.port())] {
+    std::string flood;
+    for (int id = 0; id < 10'000; ++id) flood += Record(id, 0);
+    const KvsSigpipeBlock no_signal;
+    while (KvsWriteAll(client.get(), flood)) continue;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return !Live().del.empty(); }));
+  EXPECT_EQ(collector.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace quorvant
