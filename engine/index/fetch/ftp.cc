@@ -70,8 +70,8 @@ bool IsLoggedIn(const KvsConnection& control, const KvsFtpRequest& request) {
 int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
   KvsConnection& control = worker.ftp;
   for (bool may_repeat = true;; may_repeat = false) {
-    if (!IsLoggedIn(control, request) && KvsFTPConnect(*worker.config, control, request.host, request.port,
-                                                       request.user, request.password, control.timeout) < 0) {
+    if (!control.connected && KvsFTPConnect(*worker.config, control, request.host, request.port, request.user,
+                                            request.password, control.timeout) < 0) {
       return control.error > 0 ? KvsAnswerWithText(worker, kLoginRefused) : FailureCode(control);
     }
     const int result =
@@ -86,6 +86,11 @@ int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request) {
   KvsConnection& control = worker.ftp;
   control.timeout = worker.read_timeout;
+  if (!IsLoggedIn(control, request)) {
+    // A former server that is slow to say goodbye must not use up this document's time.
+    KvsSetDeadline(control, worker.read_timeout);
+    KvsFTPQuit(control);
+  }
   KvsSetDeadline(control, worker.doc_timeout);
   const int result = Fetch(worker, request);
   control.deadline = 0;

@@ -1,0 +1,38 @@
+// Real FTP servers, which serve a directory to anonymous users.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tests/support/ports.h"
+
+namespace quorvant {
+
+enum class FtpProgram { kVsftpd, kPyftpdlib };
+
+std::ostream& operator<<(std::ostream& stream, FtpProgram program);
+
+class FtpServer {
+ public:
+  /// With `idle_seconds` the server hangs up on a client that has been silent for so long.
+  explicit FtpServer(FtpProgram program, int idle_seconds = 300);
+
+  int port() const { return port_; }
+
+  /// What is served.
+  const TempDir& files() const { return files_; }
+
+  /// The path under which the server knows `name`, a file of files() or a directory with its slash.
+  std::string Path(const std::string& name = "") const { return root_ + name; }
+  std::string Url(const std::string& name = "") const;
+
+ private:
+  TempDir files_;
+  TempDir settings_;
+  std::string root_ = "/";
+  int port_ = FreePort();
+  std::optional<Process> process_;
+};
+
+}  // namespace quorvant
