@@ -162,6 +162,9 @@ std::string& KvsRemoveDotDot(std::string& url) {
     DropLastSegment(kept);
     if (rest.empty()) kept += '/';
   }
+  // Right behind the scheme, two slashes would make a host of the next segment.
+  const bool follows_scheme = start > 0 && start == url.find(':') + 1;
+  while (follows_scheme && kept.starts_with("//")) kept.erase(0, 1);
   return url.replace(start, path.size(), kept);
 }
 
