@@ -88,18 +88,16 @@ std::string FileName(std::string_view name) {
 
 std::string Echo(Line line) {
   // A line is echoed because something is wrong with it, so neither its name nor its value need be well
-  // formed.
+  // formed: it may be a misspelt directive, or an indented comment that holds one.
   std::string text(line.text);
-  std::string_view rest = line.text;
-  const std::string_view name = KvsNextToken(rest, kWhiteSpace).value_or("");
   size_t colon = text.find(':');
   size_t end = text.size();
-  if (KvsStartsWithNoCase(name, "DB")) {
+  const auto mentions = [&](std::string_view word) { return KvsFindNoCase(text, word) < colon; };
+  if (!mentions("Auth")) {
+    if (!mentions("DB")) return text;
     end = text.rfind('@');
     if (const size_t second = text.find(':', colon + 1); second < end) colon = second;
     if (end == text.npos || text.compare(colon + 1, 2, "//") == 0) return text;
-  } else if (KvsFindNoCase(name, "Auth") == name.npos) {
-    return text;
   }
   return colon < end ? text.replace(colon + 1, end - colon - 1, kPasswordMask) : text;
 }
