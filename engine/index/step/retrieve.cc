@@ -50,7 +50,8 @@ int FetchFtp(KvsStep& step, const KvsPeer& peer) {
 int FetchFile(KvsStep& step, const KvsPeer& /*peer*/) { return KvsFetchFile(step.worker, step.request_text); }
 
 int FetchProgram(KvsStep& step, const KvsPeer& /*peer*/) {
-  return KvsFetchExec(step.worker, step.document, step.fetch_url);
+  KvsUrl url = step.fetch_url;  // Loses its query, without which the mirror would keep one copy for all.
+  return KvsFetchExec(step.worker, step.document, url);
 }
 
 int FetchHtdb(KvsStep& step, const KvsPeer& /*peer*/) {

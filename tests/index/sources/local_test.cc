@@ -1,0 +1,90 @@
+// Directory trees, programs and the mirror, crawled and searched.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "tests/support/crawl.h"
+#include "tests/support/nginx.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+
+std::string MirrorIn(const TempDir& files) {
+  return "MirrorRoot " + files / "bodies" + "\nMirrorHeadersRoot " + files / "headers" +
+         "\nMirrorPeriod 1h\n";
+}
+
+TEST(FileSource, ATreeIsFoundAndNothingOutsideIt) {
+  const TempDir files;
+  files.Write("secret.txt", "aardvark");
+  files.Write("tree/a b.txt", "aardvark");
+  files.Write("tree/sub/page.html",
+              "<body>aardvark <a href=../%2e%2e/secret.txt>up</a> <a href=deep>in</a></body>");
+  files.Write("tree/sub/deep/last.txt", "aardvark");
+  ASSERT_EQ(mkfifo((files / "tree/fifo.txt").c_str(), kFileMode), 0);
+  const std::string tree = "file:" + files / "tree/";
+
+  Crawl crawl("Clones no\nAddType text/plain *.txt\nAddType text/html *.html\nServer " + tree);
+  crawl.Run();
+  const auto found = ElementsAre(tree + "a%20b.txt", tree + "sub/deep/last.txt", tree + "sub/page.html");
+  EXPECT_THAT(crawl.Find("aardvark"), found);
+  EXPECT_EQ(crawl.Row(tree + "%2e%2e/secret.txt"), "403");
+  EXPECT_EQ(crawl.Row(tree + "fifo.txt"), "403");
+  EXPECT_EQ(crawl.Row(tree + "sub/deep"), "301");
+  EXPECT_EQ(crawl.Row("file:" + files / ""), "no row");
+
+  crawl.Revisit();
+  EXPECT_EQ(crawl.Row(tree + "a%20b.txt"), "304");
+  EXPECT_THAT(crawl.Find("aardvark"), found);
+}
+
+TEST(ProgramSource, ThePagesThatProgramsWriteAreFound) {
+  const TempDir files;
+  const std::string page =
+      R"(printf 'Content-Type: text/html\n\n<body>%s <a href="page?badger"></a></body>' )";
+  const std::string exec =
+      "exec://" + files.WriteScript("e/page", "echo HTTP/1.0 200 OK\n" + page + "\"exec $1\"");
+  const std::string cgi = "cgi://" + files.WriteScript("c/page", page + "\"cgi $QUERY_STRING\"");
+
+  Crawl crawl("Server " + exec + "?aardvark\nServer " + cgi + "?aardvark\nURL " + cgi + "-missing");
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("aardvark"), ElementsAre(cgi + "?aardvark", exec + "?aardvark"));
+  EXPECT_THAT(crawl.Find("badger"), ElementsAre(cgi + "?badger", exec + "?badger"));
+  EXPECT_EQ(crawl.Row(cgi + "-missing"), "404");
+}
+
+TEST(MirrorSource, ServesASecondIndexWithTheOriginStopped) {
+  const TempDir files;
+  files.Write("site/index.html",
+              "<body>aardvark <a href=sub/a.html?q=/x></a><a href=checked.html></a></body>");
+  files.Write("site/sub/a.html", "<body>aardvark badger</body>");
+  files.Write("site/checked.html", "<body>capybara</body>");
+  Nginx origin(files / "site");
+  const std::string settings = MirrorIn(files) + "Server " + origin.Url();
+  Crawl("CheckOnly */checked.html\n" + settings).Run();
+  origin.Stop();
+
+  Crawl offline(settings);
+  offline.Run();
+  EXPECT_THAT(offline.Find("aardvark"), ElementsAre(origin.Url(), origin.Url("/sub/a.html?q=/x")));
+  // The answer to HEAD has not become an empty copy.
+  EXPECT_EQ(offline.Row(origin.Url("/checked.html")), "503");
+}
+
+TEST(MirrorSource, EachQueryOfAProgramHasItsOwnCopy) {
+  const TempDir files;
+  const std::string cgi =
+      "cgi:" + files.WriteScript("page", R"(printf 'Content-Type: text/plain\n\n%s' "$QUERY_STRING")");
+  const std::string settings = MirrorIn(files) + "Server " + cgi + "?aardvark\n";
+  Crawl(settings).Run();
+  files.WriteScript("page", R"(printf 'Content-Type: text/plain\n\ncapybara')");
+
+  Crawl second(settings + "URL " + cgi);
+  second.Run();
+  EXPECT_THAT(second.Find("aardvark"), ElementsAre(cgi + "?aardvark"));
+  EXPECT_THAT(second.Find("capybara"), ElementsAre(cgi));
+}
+
+}  // namespace
+}  // namespace quorvant
