@@ -21,7 +21,7 @@ class Bench {
  public:
   /// Crawls once with the server's log on, and makes a script of what it received.
   Bench() {
-    TestDatabase database;
+    TestDatabase database(server_);
     database.Query("SET GLOBAL log_output='FILE', GLOBAL general_log_file='" + files_ / "log" +
                    "', GLOBAL general_log=1");
     Crawl(database);
@@ -58,7 +58,7 @@ class Bench {
 
   /// Times `work`, which must build the same index as the recorded crawl.
   double OnNewDatabase(const std::function<void(const TestDatabase&)>& work) {
-    TestDatabase database;
+    TestDatabase database(server_);
     const double seconds = Seconds([&] { work(database); });
     Require(Summary(database) == index_, "The index differs from the recorded one");
     database.Query("DROP DATABASE " + database.name());
@@ -72,6 +72,7 @@ class Bench {
   }
 
   TempDir files_;
+  MariaDbServer server_{/*durable=*/true};  // As it is installed.
   Nginx nginx_{kSite};
   std::string index_;
   double peak_memory_ = 0;

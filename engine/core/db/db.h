@@ -19,7 +19,7 @@ KvsDb KvsDbCreate();
 void KvsDbDestroy(KvsWorker& worker);
 
 /// Opens a connection on which every byte stands for itself and literals are read as KvsQuoteSqlText writes
-/// them. 0, or 1 with the error flag and text set. KvsDbSend calls it when there is no connection.
+/// them. 0, or 1 with the error flag and text set. A statement does this itself when it has to.
 int KvsDbConnect(KvsWorker& worker);
 
 /// Closes the connection, if there is one. The server ends any open frame with it.
