@@ -26,6 +26,11 @@ constexpr char kSessionWithEscapes[] =
 constexpr char kSessionWithoutEscapes[] =
     "SET NAMES binary, sql_mode=CONCAT(@@sql_mode,',NO_BACKSLASH_ESCAPES')";
 
+struct FreeRows {
+  void operator()(MYSQL_RES* rows) const { mysql_free_result(rows); }
+};
+using StoredRows = std::unique_ptr<MYSQL_RES, FreeRows>;
+
 const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
 bool IsConnectionLoss(unsigned error) {
@@ -66,12 +71,12 @@ unsigned Connect(KvsDb& db, const KvsConfig& config) {
 }
 
 /// One attempt on the open connection: 0, or the number of the error that was recorded.
-unsigned Attempt(KvsDb& db, std::string_view statement, KvsDbResult& result) {
+unsigned Attempt(KvsDb& db, std::string_view statement, StoredRows& result) {
   MYSQL* const handle = db.handle.get();
   if (mysql_real_query(handle, statement.empty() ? "" : statement.data(), statement.size()) != 0) {
     return TakeError(db);
   }
-  KvsDbResult rows(mysql_store_result(handle));
+  StoredRows rows(mysql_store_result(handle));
   if (!rows && mysql_field_count(handle) != 0) return TakeError(db);
   // A stored procedure gives further results, and the connection takes no statement until they are read.
   while (mysql_more_results(handle)) {
@@ -82,23 +87,7 @@ unsigned Attempt(KvsDb& db, std::string_view statement, KvsDbResult& result) {
   return 0;
 }
 
-}  // namespace
-
-KvsDb KvsDbCreate() { return {}; }
-
-void KvsDbDestroy(KvsWorker& worker) { worker.db = KvsDbCreate(); }
-
-int KvsDbConnect(KvsWorker& worker) {
-  worker.db.error = Connect(worker.db, *worker.config) != 0;
-  return worker.db.error ? 1 : 0;
-}
-
-void KvsDbDisconnect(KvsDb& db) {
-  db.handle.reset();
-  db.in_frame = false;
-}
-
-unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result) {
+unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result) {
   KvsDb& db = worker.db;
   const bool may_repeat = !db.in_frame;
   int losses = 0;
@@ -120,11 +109,44 @@ unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& r
   }
 }
 
+bool IsFailure(unsigned error) { return error != 0 && error != ER_DUP_ENTRY && error != ER_DUP_KEY; }
+
+}  // namespace
+
+KvsDb KvsDbCreate() { return {}; }
+
+void KvsDbDestroy(KvsWorker& worker) { worker.db = KvsDbCreate(); }
+
+int KvsDbConnect(KvsWorker& worker) {
+  worker.db.error = Connect(worker.db, *worker.config) != 0;
+  return worker.db.error ? 1 : 0;
+}
+
+void KvsDbDisconnect(KvsDb& db) {
+  db.handle.reset();
+  db.in_frame = false;
+}
+
+unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result) {
+  StoredRows rows;
+  const unsigned error = Send(worker, statement, rows);
+  if (error == 0) result = KvsDbResult(rows.release());
+  return error;
+}
+
 KvsDbResult KvsDbQuery(KvsWorker& worker, std::string_view statement) {
   KvsDbResult result;
-  const unsigned error = KvsDbSend(worker, statement, result);
-  worker.db.error = error != 0 && error != ER_DUP_ENTRY && error != ER_DUP_KEY;
+  worker.db.error = IsFailure(KvsDbSend(worker, statement, result));
   return result;
+}
+
+KvsStatus KvsDbScan(KvsWorker& worker, std::string_view statement, const KvsDbVisitor& visit) {
+  StoredRows rows;
+  worker.db.error = IsFailure(Send(worker, statement, rows));
+  if (!rows) return KvsDbFailed(worker.db) ? kFailed : kDone;
+  std::vector<std::string_view> cells(mysql_num_fields(rows.get()));
+  while (KvsDbFetchCells(rows.get(), cells)) visit(KvsDbRow(cells));
+  return kDone;
 }
 
 KvsStatus KvsDbExecute(KvsWorker& worker, std::string_view statement) {

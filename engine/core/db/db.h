@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& r
 /// Runs one statement and returns all its rows. Ask KvsDbFailed afterwards: a failure has no rows, but
 /// neither have many successes. A duplicate key sets the error text and still counts as a success.
 KvsDbResult KvsDbQuery(KvsWorker& worker, std::string_view statement);
+
+/// KvsDbQuery for many rows that are read once: `visit` sees each in turn, and no index of them is built.
+/// After a failure it has seen none.
+using KvsDbVisitor = std::function<void(const KvsDbRow& row)>;
+KvsStatus KvsDbScan(KvsWorker& worker, std::string_view statement, const KvsDbVisitor& visit);
 
 /// KvsDbQuery for a statement whose rows do not matter.
 KvsStatus KvsDbExecute(KvsWorker& worker, std::string_view statement);

@@ -17,12 +17,19 @@ KvsDbResult::KvsDbResult(MYSQL_RES* stored) : stored_(stored) {
   if (!stored) return;
   const size_t columns = mysql_num_fields(stored);
   rows_.reserve(mysql_num_rows(stored));
-  cells_.reserve(mysql_num_rows(stored) * columns);  // The rows point into it, so it must never move.
-  while (MYSQL_ROW row = mysql_fetch_row(stored)) {
-    const unsigned long* lengths = mysql_fetch_lengths(stored);
-    for (size_t i = 0; i < columns; ++i) cells_.push_back(row[i] ? std::string_view(row[i], lengths[i]) : "");
-    rows_.emplace_back(std::span(cells_).last(columns));
+  cells_.resize(mysql_num_rows(stored) * columns);
+  for (std::span<std::string_view> rest = cells_; !rest.empty(); rest = rest.subspan(columns)) {
+    KvsDbFetchCells(stored, rest.first(columns));
+    rows_.emplace_back(rest.first(columns));
   }
+}
+
+bool KvsDbFetchCells(MYSQL_RES* stored, std::span<std::string_view> cells) {
+  MYSQL_ROW row = mysql_fetch_row(stored);
+  if (!row) return false;
+  const unsigned long* lengths = mysql_fetch_lengths(stored);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = row[i] ? std::string_view(row[i], lengths[i]) : "";
+  return true;
 }
 
 void KvsDbResult::Free::operator()(MYSQL_RES* stored) const { mysql_free_result(stored); }

@@ -61,6 +61,9 @@ class KvsDbResult {
   std::vector<KvsDbRow> rows_;
 };
 
+/// Points `cells`, one for each column, at the next row of a stored result set. False after its last.
+bool KvsDbFetchCells(st_mysql_res* stored, std::span<std::string_view> cells);
+
 /// The text of a cell, empty for SQL NULL; none when there is no such row.
 std::optional<std::string_view> KvsDbCell(const KvsDbResult& result, size_t row, size_t column);
 

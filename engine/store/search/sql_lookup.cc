@@ -66,12 +66,13 @@ std::string Statement(const KvsWorker& worker, const Probe& probe) {
          condition + " AND url.rec_id=" + table + ".url_id " + limits;
 }
 
-void AppendHits(const KvsWorker& worker, const KvsDbResult& rows, uint32_t mask, std::vector<KvsHit>& hits) {
-  for (const KvsDbRow& row : rows) {
+KvsStatus AppendHits(KvsWorker& worker, const Probe& probe, std::vector<KvsHit>& hits) {
+  const uint32_t mask = 1U << worker.query_order[probe.number];
+  return KvsDbScan(worker, Statement(worker, probe), [&](const KvsDbRow& row) {
     const auto intag = static_cast<uint32_t>(row.Int(1));
     const int32_t weight = KvsWeighSections(worker, KvsIntagBits(intag));
     if (weight != 0) hits.push_back({row.Int(0), mask, static_cast<int16_t>(weight), KvsIntagCount(intag)});
-  }
+  });
 }
 
 }  // namespace
@@ -81,10 +82,8 @@ std::optional<std::vector<KvsHit>> KvsSearchSqlTables(KvsWorker& worker, std::st
   std::vector<KvsHit> hits;
   std::vector<size_t> word_hits(worker.query_words.size());
   for (const Probe& probe : ListProbes(worker)) {
-    const KvsDbResult rows = KvsDbQuery(worker, Statement(worker, probe));
-    if (KvsDbFailed(worker.db)) return std::nullopt;
     const size_t before = hits.size();
-    AppendHits(worker, rows, 1U << worker.query_order[probe.number], hits);
+    if (AppendHits(worker, probe, hits) != kDone) return std::nullopt;
     word_hits[probe.number] += hits.size() - before;
   }
   for (size_t i = 0; i < word_hits.size(); ++i) {
