@@ -19,8 +19,11 @@ using testing::StartsWith;
 class IspellCrawl : public testing::Test {
  protected:
   IspellCrawl() {
-    site_.Write("index.html", "<title>Streets</title><a href=ru.html>She was walking through cities</a>");
-    site_.Write("ru.html", FromUtf8("<title>Shelf</title>Полка с красными книгами: walked", kCharsetKoi8r));
+    site_.Write("index.html",
+                "<title>Streets</title><body><a href=ru.html>She was walking through the old cities</a>");
+    site_.Write("ru.html",
+                FromUtf8("<title>Shelf</title><body>На полках лежали красные книги и старые письма: walked",
+                         kCharsetKoi8r));
   }
 
   RunResult Search(const std::string& settings, std::vector<std::string> arguments) const {

@@ -1,8 +1,10 @@
 #include <tuple>
 
 #include "engine/store/search/categories.h"
+#include "engine/store/search/result_cache.h"
 #include "engine/store/sql/restrictions.h"
 #include "tests/store/search/search_fixture.h"
+#include "tests/support/process.h"
 
 namespace quorvant {
 namespace {
@@ -42,6 +44,26 @@ TEST_F(RunSearch, ShowsThePageThatIsAskedForBestFirst) {
       EXPECT_EQ(document.rec_id, 46 - order++);
     }
   }
+}
+
+TEST_F(RunSearch, AnswersFromTheResultCacheAsItWouldFromTheIndex) {
+  const TempDir work;
+  work.MakeDirectory("cache");
+  config.VarDir = work.path() + '/';
+  worker.use_result_cache = true;
+  worker.page_size = 2;
+  StoreCats(5);
+  EXPECT_THAT(Found("cat"), ElementsAre(5, 4));
+  EXPECT_THAT(trace, HasSubstr("Param: ''\nParam: '" + KvsResultCacheParameters(worker) + "'\n"));
+  ASSERT_TRUE(WaitUntil([&] { return KvsReadFile(KvsResultCachePath(worker, "cat")).has_value(); }));
+
+  Rows("DROP TABLE dict");
+  const std::pair<int32_t, Ids> pages[] = {{0, {5, 4}}, {1, {3, 2}}, {2, {1}}, {7, {1}}};
+  for (const auto& [number, ids] : pages) {
+    worker.page_number = number;
+    EXPECT_EQ(Found("cat"), ids) << number;
+  }
+  EXPECT_THAT(Search("cat"), FieldsAre(5, 5, 5, testing::_, " cat : 5", testing::SizeIs(1)));
 }
 
 TEST_F(RunSearch, FillsDocumentsFromTheirRowsAndLeavesAGapForALostOne) {
