@@ -70,10 +70,10 @@ struct KvsConfig {
   std::vector<KvsRobotRule> robots;  ///< Guarded by kResourceRobots.
 
   // The work that is waiting. Guarded by kResourceTargets.
-  std::vector<KvsHref> hrefs;  ///< The link list.
-  size_t href_sorted = 0;      ///< So many leading links are sorted by URL.
-  size_t href_next = 0;        ///< The first link that storing has not looked at.
-  bool have_targets = true;    ///< Whether the url table may hold due rows.
+  KvsHrefList hrefs;
+  size_t href_sorted = 0;    ///< So many leading links are sorted by URL.
+  size_t href_next = 0;      ///< The first link that storing has not looked at.
+  bool have_targets = true;  ///< Whether the url table may hold due rows.
   std::vector<KvsDocument> targets;
   size_t target_next = 0;
 

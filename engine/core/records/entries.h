@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/base/regex.h"
 
@@ -38,6 +39,7 @@ struct KvsHref {
   std::string tag;
   std::string category;
 };
+using KvsHrefList = std::vector<KvsHref>;
 
 enum KvsTypeFlag : int { kTypeRegex = 1, kTypeCase = 2 };
 
