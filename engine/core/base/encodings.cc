@@ -92,16 +92,23 @@ std::string KvsUnescapeUrl(std::string_view text) {
   return output;
 }
 
-std::string KvsEscapeUrl(std::string_view text) {
-  constexpr std::string_view kEscaped = "%&<>+[](){}/?#'\"\\;,";
+std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char)) {
   std::string output;
   for (const char c : text) {
-    if (kEscaped.find(c) != kNone) {
-      output += KvsFormat("%%%02X", c);
+    if (escapes(c)) {
+      output += KvsFormat("%%%02X", static_cast<unsigned char>(c));
     } else {
-      output += c == ' ' ? '+' : c;
+      output += c;
     }
   }
+  return output;
+}
+
+bool KvsIsUrlSpecial(char c) { return std::string_view("%&<>+[](){}/?#'\"\\;,").find(c) != kNone; }
+
+std::string KvsEscapeUrl(std::string_view text) {
+  std::string output = KvsPercentEncode(text, KvsIsUrlSpecial);
+  std::replace(output.begin(), output.end(), ' ', '+');
   return output;
 }
 

@@ -21,7 +21,13 @@ constexpr int KvsHexDigitValue(char c) {
 /// Turns "%XX" into its byte, which may be NUL, and "+" into a blank. Any other "%" is copied.
 std::string KvsUnescapeUrl(std::string_view text);
 
-/// Turns a blank into "+", and each of %&<>+[](){}/?#'"\;, into "%XX".
+/// Turns each byte that `escapes` selects into "%XX".
+std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char));
+
+/// Whether `c` is one of %&<>+[](){}/?#'"\;, which mean something in a URL or in the markup around one.
+bool KvsIsUrlSpecial(char c);
+
+/// Turns each of those into "%XX", and a blank into "+".
 std::string KvsEscapeUrl(std::string_view text);
 
 /// Turns & " < > into their entities. The apostrophe is not escaped.

@@ -88,6 +88,10 @@ std::string KvsLowerAscii(std::string_view text) {
   return lowered;
 }
 
+bool KvsHoldsBlankOrControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), KvsIsBlankOrControl);
+}
+
 size_t KvsFindNoCase(std::string_view text, std::string_view part) {
   for (size_t at = 0; at + part.size() <= text.size(); ++at) {
     if (KvsStartsWithNoCase(text.substr(at), part)) return at;

@@ -21,6 +21,11 @@ constexpr bool KvsIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr bool KvsIsControl(char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; }
 
+constexpr bool KvsIsBlankOrControl(char c) { return c == ' ' || KvsIsControl(c); }
+
+/// Whether `text` holds such a byte, at which a reader of names or of requests would see it end.
+bool KvsHoldsBlankOrControl(std::string_view text);
+
 /// Whether `c` is one of kWhiteSpace.
 constexpr bool KvsIsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

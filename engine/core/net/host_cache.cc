@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/base/text.h"
 #include "engine/core/net/connection.h"
 #include "engine/core/records/callbacks.h"
 
@@ -17,14 +18,9 @@ namespace {
 
 constexpr uint32_t kNoAddress = 0;
 
-/// The C library would read such a name only up to the blank or the NUL, and so reach another host.
-bool HoldsBlankOrControl(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' ' || c == '\x7f'; });
-}
-
 std::optional<uint32_t> ParseDottedAddress(const std::string& name) {
   in_addr address{};
-  if (HoldsBlankOrControl(name) || inet_aton(name.c_str(), &address) == 0) return std::nullopt;
+  if (KvsHoldsBlankOrControl(name) || inet_aton(name.c_str(), &address) == 0) return std::nullopt;
   return address.s_addr;
 }
 
@@ -56,7 +52,8 @@ std::optional<uint32_t> AddressOf(KvsConfig& config, const std::string& name) {
 }  // namespace
 
 std::optional<uint32_t> KvsLookUpHost(std::string_view name) {
-  if (name.empty() || HoldsBlankOrControl(name)) return std::nullopt;
+  // The C library would read such a name only up to the blank or the NUL, and so reach another host.
+  if (name.empty() || KvsHoldsBlankOrControl(name)) return std::nullopt;
   addrinfo wanted{};
   wanted.ai_family = AF_INET;
   wanted.ai_socktype = SOCK_STREAM;

@@ -82,4 +82,9 @@ struct KvsServer {
   bool IndexMP3TagOnly = false;
 };
 
+/// Whether the entry's documents may lead to other sites.
+inline bool KvsMayLeaveSite(const KvsServer& server) {
+  return server.DeleteNoServer || server.Follow == kFollowWorld;
+}
+
 }  // namespace quorvant

@@ -31,15 +31,10 @@ void StartLoad(KvsConfig& config) {
   config.LocalCharset = 0;
 }
 
-bool LinksMayLeaveSite(const KvsServer& server) {
-  return server.Follow == kFollowWorld || server.DeleteNoServer;
-}
-
 // Adds the entry that takes every URL that no other does.
 void RegisterLastEntry(KvsConfig& config, KvsServer& last, int flags) {
   // Any site that a page links to would be handed the password.
-  if (LinksMayLeaveSite(last) ||
-      std::any_of(config.servers.begin(), config.servers.end(), LinksMayLeaveSite)) {
+  if (KvsMayLeaveSite(last) || std::any_of(config.servers.begin(), config.servers.end(), KvsMayLeaveSite)) {
     last.AuthBasic = last.auth_user = last.auth_password = "";
   }
   KvsRegisterServer(config, last, flags, kServerPrefix | kServerMatch);

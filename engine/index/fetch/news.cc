@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/base/text.h"
+#include "engine/core/url/http_status.h"
 #include "engine/index/fetch/answer.h"
 
 namespace quorvant {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int kNntpPort = 119;
 constexpr int kMessageIdField = 4;  // Behind number, subject, author and date.
-constexpr int kNotModified = 304;
-constexpr int kNotFound = 404;
 
 enum Reply : int {
   kGroupSelected = 211,
@@ -96,7 +95,7 @@ int FetchGroupList(NewsFetch& fetch) {
 
 int FetchOverview(NewsFetch& fetch, const std::string& group) {
   if (fetch.dialogue.Ask("group " + group) != kGroupSelected)
-    return KvsAnswerWithStatus(fetch.worker, kNotFound);
+    return KvsAnswerWithStatus(fetch.worker, kHttpNotFound);
   struct {
     int code, count, first, last;
   } reply{};
@@ -147,10 +146,10 @@ bool CopyArticleHeader(Dialogue& dialogue, KvsAnswer& answer) {
 int FetchArticle(NewsFetch& fetch, const std::string& article) {
   if (fetch.conditional) {
     const bool exists = fetch.dialogue.Ask("stat " + article) == kArticleExists;
-    return KvsAnswerWithStatus(fetch.worker, exists ? kNotModified : kNotFound);
+    return KvsAnswerWithStatus(fetch.worker, exists ? kHttpNotModified : kHttpNotFound);
   }
   if (fetch.dialogue.Ask("article " + article) != kArticleFollows) {
-    return KvsAnswerWithStatus(fetch.worker, kNotFound);
+    return KvsAnswerWithStatus(fetch.worker, kHttpNotFound);
   }
   KvsAnswer answer(fetch.worker);
   answer.Append("HTTP/1.0 200 OK\r\n");

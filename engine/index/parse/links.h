@@ -18,11 +18,6 @@ namespace quorvant {
 /// same scheme, or a server entry that takes it and names the scheme. Every other target passes.
 bool KvsMayQueueLink(const KvsConfig& config, const KvsUrl& referrer, std::string_view target);
 
-/// Whether the entry's documents may lead to other sites.
-inline bool KvsMayLeaveSite(const KvsServer& server) {
-  return server.DeleteNoServer || server.Follow == kFollowWorld;
-}
-
 /// The path of the first robots rule that excludes `url`. Takes kResourceRobots, and so gives a copy.
 std::optional<std::string> KvsExcludingPath(const KvsConfig& config, const KvsUrl& url);
 

@@ -4,15 +4,12 @@
 #include <initializer_list>
 
 #include "engine/core/base/dates.h"
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/charset/charset.h"
 
 namespace quorvant {
 namespace {
-
-constexpr unsigned char kDelete = 0x7F;
-
-bool IsBlankOrControl(unsigned char byte) { return byte <= ' ' || byte == kDelete; }
 
 bool HasScheme(const KvsUrl& url, std::initializer_list<std::string_view> schemes) {
   return std::any_of(schemes.begin(), schemes.end(),
@@ -24,16 +21,10 @@ bool GoesToProxy(const KvsStep& step) {
 }
 
 std::string RequestLine(const KvsStep& step) {
-  std::string line = step.filter_action == kCheckOnly ? "HEAD " : "GET ";
-  const KvsUrl& url = step.fetch_url;
-  for (const char c : GoesToProxy(step) ? step.document.url : url.path + url.filename) {
-    if (IsBlankOrControl(c)) {
-      line += KvsFormat("%%%02X", static_cast<unsigned char>(c));
-    } else {
-      line += c;
-    }
-  }
-  return line + " HTTP/1.0\r\n";
+  const std::string target =
+      GoesToProxy(step) ? step.document.url : step.fetch_url.path + step.fetch_url.filename;
+  return (step.filter_action == kCheckOnly ? "HEAD " : "GET ") +
+         KvsPercentEncode(target, KvsIsBlankOrControl) + " HTTP/1.0\r\n";
 }
 
 void AddLine(std::string& request, std::string_view start, std::string_view value) {
@@ -59,10 +50,6 @@ void AddWebLines(std::string& request, const KvsStep& step) {
 KvsPeer KvsPeerOf(const KvsStep& step) {
   if (GoesToProxy(step)) return {step.server->Proxy, step.server->proxy_port, true};
   return {step.fetch_url.hostname, KvsPortOf(step.fetch_url), false};
-}
-
-bool KvsBreaksRequest(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), IsBlankOrControl);
 }
 
 std::string KvsBuildRequest(const KvsStep& step) {

@@ -18,10 +18,7 @@ struct KvsPeer {
 /// The server entry's proxy for http: and ftp: URLs if it has one, else the host of `fetch_url`.
 KvsPeer KvsPeerOf(const KvsStep& step);
 
-/// Whether `text` holds a blank or a control byte, with which it could add a field or a line to a request.
-bool KvsBreaksRequest(std::string_view text);
-
-/// The whole request, with its empty line. The host name must have passed KvsBreaksRequest before it is sent.
+/// The whole request, with its empty line. Never send it for a host name with a blank or a control byte.
 std::string KvsBuildRequest(const KvsStep& step);
 
 }  // namespace quorvant

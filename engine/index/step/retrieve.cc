@@ -93,7 +93,7 @@ void ReadMirror(KvsStep& step) {
 
 int Fetch(KvsStep& step, KvsPeer& peer) {
   // A proxy would pass such a name on, in a request that the name has changed.
-  if (KvsBreaksRequest(step.fetch_url.hostname)) {
+  if (KvsHoldsBlankOrControl(step.fetch_url.hostname)) {
     peer = {step.fetch_url.hostname};
     return kNetUnknownHost;
   }

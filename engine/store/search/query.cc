@@ -1,11 +1,11 @@
 #include "engine/store/search/query.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "engine/core/base/crc32.h"
+#include "engine/core/base/encodings.h"
 #include "engine/core/charset/tokenizer.h"
 #include "engine/core/ispell/normal_forms.h"
 #include "engine/core/ispell/spell_client.h"
@@ -14,13 +14,9 @@
 namespace quorvant {
 namespace {
 
-constexpr int kHexadecimal = 16;
-
 void ReadWeightFactors(KvsWorker& worker, std::string_view weights) {
   for (size_t bit = 0; bit < std::min(weights.size(), worker.weight_factors.size()); ++bit) {
-    const char* digit = &weights[weights.size() - 1 - bit];
-    worker.weight_factors[bit] = 0;
-    std::from_chars(digit, digit + 1, worker.weight_factors[bit], kHexadecimal);
+    worker.weight_factors[bit] = KvsHexDigitValue(weights[weights.size() - 1 - bit]);
   }
 }
 
