@@ -115,7 +115,7 @@ int KvsAppendWord(KvsWorker& worker, const KvsServer& /*server*/, std::string_vi
 
 int KvsAppendCrossWord(KvsWorker& worker, const KvsServer& /*server*/, const KvsLinkWord& entry,
                        bool check_stop) {
-  if (!KvsHasWordLength(*worker.config, entry.word)) return 0;
+  if (worker.config->DBMode == kModeCache || !KvsHasWordLength(*worker.config, entry.word)) return 0;
   if (check_stop && KvsLookupStopword(*worker.config, entry.word)) return 0;
   worker.cross_words.push_back(
       {AtPosition(worker, entry.intag), std::string(entry.word), std::string(entry.url)});

@@ -1,5 +1,6 @@
 #include "engine/store/cache/splitter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,11 @@ size_t DropDeleted(std::vector<KvsSplitRecord>& records, KvsDeletionList deletio
   return std::erase_if(records, [deletions](const KvsSplitRecord& record) {
     return KvsFindDeletionStamp(deletions, static_cast<uint32_t>(record.url_id)) != 0;
   });
+}
+
+// The parents are nearly always there already.
+bool MakeDirectory(const std::string& path) {
+  return mkdir(path.c_str(), kDirectoryMode) == 0 || KvsMakeDirectories(path, kDirectoryMode) == 0;
 }
 
 // One run of the splitter over one range.
@@ -115,7 +121,7 @@ class RangeSplit {
   }
 
   bool MergeFile(int file, std::span<const KvsSplitRecord> fresh) {
-    if (!have_directory_ && KvsMakeDirectories(directory_, kDirectoryMode) != 0) {
+    if (!have_directory_ && !MakeDirectory(directory_)) {
       return KvsReportFileError("mkdir", directory_);
     }
     have_directory_ = true;
