@@ -151,6 +151,30 @@ TEST(Crawl, GoesThroughAProxyThatWantsCredentials) {
   EXPECT_THAT(admitted.engine.Log(), Not(HasSubstr(KvsEncodeBase64("user:secret"))));
 }
 
+TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
+  const TempDir root;
+  root.Write("index.html", Html("cloudberry"));
+  Shell("cd " + root.path() +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=site"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout key -out certificate");
+  const Nginx server(
+      root.path(),
+      "ssl_certificate " + (root / "certificate") + "; ssl_certificate_key " + (root / "key") + ';', "ssl");
+  const std::string url = KvsFormat("https://127.0.0.1:%d/", server.port());
+  const std::string settings = "Proxy 127.0.0.1:1\nProxyAuthBasic user:secret\nServer " + url;
+
+  Crawl wary(settings);
+  wary.Run();
+  EXPECT_EQ(wary.Row(url), "504");
+
+  Crawl trusting(settings);
+  setenv("SSL_CERT_FILE", (root / "certificate").c_str(), 1);
+  trusting.Run();
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_THAT(trusting.Find("cloudberry"), ElementsAre(url));
+  EXPECT_EQ(server.AccessLog(), "GET / 200 - - - -\n");
+}
+
 TEST(Crawl, ReportsItsStagesAndNeverHoldsTwoResources) {
   Site site;
   site.Put("robots.txt", "User-agent: *\nDisallow: /x");
