@@ -2,15 +2,18 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 
 #include "engine/core/base/crc32.h"
+#include "engine/core/base/log_records.h"
 #include "engine/core/base/text.h"
 #include "engine/core/db/db.h"
 #include "engine/store/sql/restrictions.h"
 #include "engine/store/sql/url_reports.h"
 #include "tests/support/sql_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvant {
 namespace {
@@ -115,6 +118,24 @@ TEST_F(UrlTable, RemovesRestrictedRowsInBatches) {
   EXPECT_THAT(Sent([&] { EXPECT_EQ(KvsRemoveLimitedUrls(worker), kDone); }),
               Contains(StartsWith("SELECT")).Times(4));
   EXPECT_EQ(KvsCountUrlRows(worker), 10);
+}
+
+TEST_F(UrlTable, InCacheModeLogsADeletionForEachRemovedRow) {
+  Rows("INSERT INTO url (url,status) SELECT seq,IF(seq<=130,404,200) FROM seq_1_to_131");
+  const TempDir work;
+  config.DBMode = kModeCache;
+  config.VarDir = work / "";
+  KvsRestrictStatus(config, 404);
+  EXPECT_EQ(KvsRemoveLimitedUrls(worker), kFailed);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("Can't open word log file"));
+  EXPECT_EQ(KvsCountUrlRows(worker), 131);
+
+  const std::string raw = work.MakeDirectory("raw");
+  ASSERT_EQ(KvsRemoveLimitedUrls(worker), kDone);
+  EXPECT_EQ(KvsCountUrlRows(worker), 1);
+  std::vector<uintmax_t> sizes;
+  for (const auto& log : std::filesystem::directory_iterator(raw)) sizes.push_back(log.file_size());
+  EXPECT_THAT(sizes, UnorderedElementsAre(0, 130 * sizeof(KvsDelRecord)));
 }
 
 class Reports : public SqlTest {
