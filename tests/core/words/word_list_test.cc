@@ -63,6 +63,8 @@ TEST(WordList, CountsRightThroughSortsAndFromDocumentToDocument) {
 TEST(WordList, AStopwordIsLeftOutButKeepsItsPositionAndCountsForItsLanguage) {
   TestEngine engine("MaxWordLength 40\nServer http://h/");
   KvsAppendStopword(engine.config, {"the", "en"});
+  KvsAppendStopword(engine.config, {"le", "fr"});
+  KvsOrderStopwords(engine.config);
   const std::string long_word(35, 'a');
   for (const std::string& word : {std::string("The"), long_word}) {
     Collect(engine, word, 2);

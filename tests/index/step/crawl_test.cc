@@ -130,6 +130,15 @@ TEST(Crawl, CheckOnlyAsksForTheHeaderAndStoresTheWordsOfTheUrl) {
   EXPECT_THAT(crawl.Find("127"), IsEmpty());
 }
 
+TEST(Crawl, UrlWeightTakesTheWholeUrlInPlaceOfItsParts) {
+  Site site;
+  site.Put("red currant.txt", "gooseberry");
+  Crawl crawl("Robots no\nUrlWeight 64\nUrlFileWeight 1\nServer " + site.Url("red%20currant.txt"));
+  crawl.Run();
+  EXPECT_THAT(crawl.database.Lines("SELECT word FROM dict WHERE intag&65535=64"),
+              testing::IsSupersetOf({"http", "127", "red", "currant"}));
+}
+
 TEST(Crawl, GoesThroughAProxyThatWantsCredentials) {
   Site site;
   site.Put("index.html", Html("mulberry"));
