@@ -87,12 +87,10 @@ bool Merge(const std::string& vardir, int thread_count) {
   if (stems->empty()) return true;
   if (KvsPrepareRawLogs(vardir) != 0 || !SplitRanges(vardir, thread_count)) return false;
 
-  // The splitter's files can be made again, so they go before the sync, which then need not write them.
-  if (!EmptyDirectory(splitter)) return false;
   const KvsFd tree = KvsOpenFile(vardir + "tree", O_RDONLY);
   const bool synced = tree ? syncfs(tree.get()) == 0 : errno == ENOENT;
   if (!synced) return KvsReportFileError("sync", vardir);
-  return RemoveRawLogs(vardir, *stems);
+  return EmptyDirectory(splitter) && RemoveRawLogs(vardir, *stems);
 }
 
 }  // namespace
