@@ -138,6 +138,11 @@ inline bool KvsHasWordLength(const KvsConfig& config, std::string_view word) {
   return std::ssize(word) >= config.MinWordLength && std::ssize(word) <= config.MaxWordLength;
 }
 
+/// Whether the words of link texts are stored and searched.
+inline bool KvsUsesCrossWords(const KvsConfig& config) {
+  return config.CrossWords && config.DBMode != kModeCache;
+}
+
 /// Records why loading stops, and returns the 1 with which the caller reports it.
 inline int KvsSetConfigError(KvsConfig& config, std::string text) {
   config.error_text = std::move(text);

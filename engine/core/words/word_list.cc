@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,17 @@ constexpr size_t kMaxUnsorted = 256;
 constexpr uint32_t kOneOccurrence = uint32_t{1} << kIntagCountShift;
 constexpr uint32_t kFreeSlot = UINT32_MAX;
 
+// FNV-1a, which is short enough to inline and quick on the few bytes of a word.
+uint32_t Hash(std::string_view word) {
+  uint32_t hash = 2166136261;
+  for (const char c : word) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619;
+  return hash ^ hash >> 16;
+}
+
 // The slot of the hash index that holds the place of `word` in the list, or is free to hold it.
 uint32_t& SlotOf(KvsWorker& worker, std::string_view word) {
   const size_t mask = worker.word_slots.size() - 1;
-  for (size_t i = std::hash<std::string_view>{}(word);; ++i) {
+  for (size_t i = Hash(word);; ++i) {
     uint32_t& slot = worker.word_slots[i & mask];
     if (slot == kFreeSlot || worker.words[slot].word == word) return slot;
   }
@@ -115,7 +121,7 @@ int KvsAppendWord(KvsWorker& worker, const KvsServer& /*server*/, std::string_vi
 
 int KvsAppendCrossWord(KvsWorker& worker, const KvsServer& /*server*/, const KvsLinkWord& entry,
                        bool check_stop) {
-  if (worker.config->DBMode == kModeCache || !KvsHasWordLength(*worker.config, entry.word)) return 0;
+  if (!KvsUsesCrossWords(*worker.config) || !KvsHasWordLength(*worker.config, entry.word)) return 0;
   if (check_stop && KvsLookupStopword(*worker.config, entry.word)) return 0;
   worker.cross_words.push_back(
       {AtPosition(worker, entry.intag), std::string(entry.word), std::string(entry.url)});

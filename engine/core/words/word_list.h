@@ -32,8 +32,8 @@ int KvsCollectCrossWord(KvsWorker& worker, const KvsServer& server, const KvsLin
 int KvsAppendWord(KvsWorker& worker, const KvsServer& server, std::string_view word, int32_t weight,
                   bool check_stop);
 
-/// Adds a finished cross-word under the same conditions, but whole and always with its position. The cache
-/// mode has nowhere to store cross-words, and keeps none.
+/// Adds a finished cross-word under the same conditions, but whole and always with its position. A
+/// configuration that stores no cross-words keeps none.
 int KvsAppendCrossWord(KvsWorker& worker, const KvsServer& server, const KvsLinkWord& entry, bool check_stop);
 
 /// Empty a list, keeping its room for the next document.

@@ -48,9 +48,4 @@ inline std::string KvsWordTableName(const KvsWordLayout& layout, size_t length) 
   return name;
 }
 
-/// Whether the words of link texts are stored and searched.
-inline bool KvsUsesCrossWords(const KvsConfig& config) {
-  return config.CrossWords && config.DBMode != kModeCache;
-}
-
 }  // namespace quorvant

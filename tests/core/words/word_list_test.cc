@@ -61,7 +61,7 @@ TEST(WordList, CountsRightThroughSortsAndFromDocumentToDocument) {
 }
 
 TEST(WordList, AStopwordIsLeftOutButKeepsItsPositionAndCountsForItsLanguage) {
-  TestEngine engine("MaxWordLength 40\nServer http://h/");
+  TestEngine engine("CrossWords yes\nMaxWordLength 40\nServer http://h/");
   KvsAppendStopword(engine.config, {"the", "en"});
   KvsAppendStopword(engine.config, {"le", "fr"});
   KvsOrderStopwords(engine.config);
