@@ -103,11 +103,13 @@ void Run() {
     });
   };
   ReportRatio("Crawl and merge, one worker and one thread / wget -r", crawl_and_merge(1), wget, 1.25);
+  // Several workers may each keep one of two copies of a page, so the searches use the index of one.
+  const Index& files = indexes.back();
   ReportRatio("Crawl and merge, four workers and four threads / wget -r", crawl_and_merge(4), wget, 0.6);
 
   std::vector<int> cache_totals;
   std::vector<int> crc_totals;
-  const double cache_search = indexes.back().Search(cache_totals);
+  const double cache_search = files.Search(cache_totals);
   Index& tables = fresh("crc");
   tables.Crawl(1);
   const double crc_search = tables.Search(crc_totals);
