@@ -21,11 +21,6 @@ int KvsEnableLog(KvsConfig& config, bool to_stderr);
 
 void KvsChangeLogLevel(KvsConfig& config, int level);
 
-/// Whether a message of `level` would have any effect: for callers whose arguments are costly to make.
-inline bool KvsLogs(const KvsConfig& config, KvsLogLevel level) {
-  return !config.log_open || level <= config.log_level;
-}
-
 /// Writes one line, with `handle` in front unless it is 0 and with the passwords of its URLs masked.
 /// 1 when the line was formatted, 0 when `level` is above the log level.
 [[gnu::format(printf, 4, 0)]] int KvsWriteLogLine(const KvsConfig& config, int handle, KvsLogLevel level,

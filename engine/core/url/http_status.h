@@ -5,7 +5,6 @@ namespace quorvant {
 
 /// The statuses that the engine itself gives or looks for.
 enum KvsHttpStatus : int {
-  kHttpOk = 200,
   kHttpMovedPermanently = 301,
   kHttpNotModified = 304,
   kHttpForbidden = 403,
