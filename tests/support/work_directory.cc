@@ -1,7 +1,6 @@
 #include "tests/support/work_directory.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace quorvant {
 
@@ -16,19 +15,7 @@ std::string Integers(std::initializer_list<int64_t> numbers) {
 }
 
 WorkDirectory::WorkDirectory() : path_(directory_.path() + '/') {
-  if (directory_.path().empty()) throw std::runtime_error("No temporary directory");
-  for (const char* name : {"raw", "splitter", "cache"}) fs::create_directory(path_ + name);
-}
-
-void WorkDirectory::Put(const std::string& name, std::string_view bytes) const {
-  fs::create_directories(fs::path(path_ + name).parent_path());
-  if (!KvsWriteFile(path_ + name, {bytes})) throw std::runtime_error("Cannot write " + name);
-}
-
-std::string WorkDirectory::Get(const std::string& name) const {
-  const auto bytes = KvsReadFile(path_ + name);
-  if (!bytes) throw std::runtime_error("Cannot read " + name);
-  return *bytes;
+  for (const char* name : {"raw", "splitter", "cache"}) directory_.MakeDirectory(name);
 }
 
 WorkDirectory::Contents WorkDirectory::Files(const std::string& directory) const {

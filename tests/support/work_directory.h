@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/base/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvant {
 
@@ -25,14 +25,14 @@ class WorkDirectory {
   const std::string& path() const { return path_; }
 
   /// Creates the file's directories too.
-  void Put(const std::string& name, std::string_view bytes) const;
-  std::string Get(const std::string& name) const;
+  void Put(const std::string& name, std::string_view bytes) const { directory_.Write(name, bytes); }
+  std::string Get(const std::string& name) const { return directory_.Read(name); }
 
   /// Every file under `directory`, by its name relative to that.
   Contents Files(const std::string& directory) const;
 
  private:
-  KvsPrivateDirectory directory_;
+  TempDir directory_;
   std::string path_;
 };
 
