@@ -122,6 +122,12 @@ std::span<char> KvsRecodeText(std::span<char> text, int from, int to) {
   if (source.size() != target.size() || source == target) return text;
 
   KvsByteMap map = Identity();
+  // A sign or a blank left as it is may be a letter of the target, and glue the words beside it.
+  const auto& is_source_letter = KvsCharsetOf(from).in_word;
+  const auto& is_target_letter = KvsCharsetOf(to).in_word;
+  for (size_t byte = kFirstHighByte; byte < map.size(); ++byte) {
+    if (is_target_letter[byte] && !is_source_letter[byte]) map[byte] = ' ';
+  }
   for (size_t i = 0; i < source.size(); ++i) {
     if (source[i] != target[i] && Byte(source[i]) >= kFirstHighByte) map[Byte(source[i])] = Byte(target[i]);
   }

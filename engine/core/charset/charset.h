@@ -79,8 +79,9 @@ std::span<char> KvsUpperInCharset(std::span<char> text, int id);
 /// A copy of `text` in lower case.
 std::string KvsLowered(std::string_view text, int id);
 
-/// Recodes the letters of `text`, up to its first NUL, in place. Nothing changes between two charsets whose
-/// numbers of letters differ.
+/// Recodes the letters of `text`, up to its first NUL, in place; a byte from 0x80 up that is no letter of
+/// `from` but would be one of `to` becomes a blank. Nothing changes between two charsets whose numbers of
+/// letters differ.
 std::span<char> KvsRecodeText(std::span<char> text, int from, int to);
 
 /// Whether `byte` is an ASCII letter or digit, or a letter of the charset.

@@ -95,6 +95,28 @@ TEST(Charset, RecodingLeavesAllElseAlone) {
   EXPECT_EQ(Recoded("Ii", kCharsetIso8859_9, kCharsetKoi8r), "Ii");
 }
 
+// Box-drawing bytes and the raw no-break space of cp866, signs of iso-8859-5 and windows-1250, Greek
+// punctuation: none of them may turn into a letter, which would glue the words beside it.
+TEST(Charset, RecodingMakesNoLetterOfWhatWasNone) {
+  using namespace std::string_literals;
+  EXPECT_EQ(Recoded("\xAF\xE0\xA8\xA2\xA5\xE2\xFF\xAC\xA8\xE0\xBA\xC4\xCD", kCharsetCp866, kCharsetKoi8r),
+            "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2\xBA  ");
+  EXPECT_EQ(Recoded("\xFF\xB0\xDB\xB3\xC9\xF8", kCharsetCp866, kCharsetWindows1251), " \xB0 \xB3  ");
+  for (int from = 0; from < kCharsetCount; ++from) {
+    for (int to = 0; to < kCharsetCount; ++to) {
+      if (Charset[from].letters.size() != Charset[to].letters.size()) continue;
+      for (int byte = 1; byte < 256; ++byte) {
+        const auto c = static_cast<char>(byte);
+        if (Charset[from].letters.find(c) != std::string::npos) continue;
+        const std::string recoded = Recoded({c}, from, to);
+        SCOPED_TRACE(testing::Message() << from << " to " << to << ", byte " << byte);
+        EXPECT_TRUE(recoded == std::string{c} || (byte >= kFirstHighByte && recoded == " "));
+        EXPECT_EQ(KvsIsWordChar(recoded.front(), to), KvsIsWordChar(c, from));
+      }
+    }
+  }
+}
+
 TEST(Charset, RangesHoldExactlyTheWordCharactersWidestFirst) {
   for (const KvsCharset& set : Charset) {
     const auto ranges = std::span(set.ranges).first(set.range_count);

@@ -1,0 +1,74 @@
+// What a body leaves in the row and in the word tables.
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "engine/core/charset/charset.h"
+#include "tests/index/step/sites.h"
+#include "tests/support/utf8.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+
+bool IsRussianLetter(std::string_view utf8) {
+  const auto first = static_cast<uint8_t>(utf8[0]);
+  const auto second = static_cast<uint8_t>(utf8[1]);
+  return (first == 0xD0 && (second == 0x81 || second >= 0x90)) ||
+         (first == 0xD1 && (second <= 0x8F || second == 0x91));
+}
+
+/// The first `count` words of Russian letters in a text, in UTF-8, each once.
+std::vector<std::string> RussianWords(std::string_view text, size_t count) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 0; i < text.size() && words.size() < count; ++i) {
+    if (i + 1 < text.size() && IsRussianLetter(text.substr(i, 2))) {
+      word += text.substr(i++, 2);
+    } else if (!word.empty()) {
+      if (std::ranges::find(words, word) == words.end()) words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+/// The words in a table drawn with box-drawing characters, with no-break spaces between the words of a cell.
+std::string DrawTable(const std::vector<std::string>& words) {
+  std::string table = "╔════════════╤═══════╗\n";
+  for (size_t i = 0; i + 2 < words.size(); i += 3) {
+    table += "║" + words[i] + "\u00A0" + words[i + 1] + "│" + words[i + 2] + "║░▒▓█▄▌▐▀■√°·∙\n";
+    table += "╟────────────┼───────╢\n";
+  }
+  return table + "╚════════════╧═══════╝\n";
+}
+
+TEST(Digest, ACp866PageGivesEachOfItsWordsAlone) {
+  const std::string fortunes = ReadFile("/usr/share/games/fortunes/ru/2001.03");
+  const std::vector<std::string> words = RussianWords(fortunes, 60);
+  ASSERT_EQ(words.size(), 60U);
+  Site site("charset cp866;");
+  const std::string table = FromUtf8(DrawTable(words), kCharsetCp866);
+  site.Put("table.txt", table);
+  site.Put("index.html", "<html><body><pre>" + table + "</pre>" + Link("table.txt") + "</body></html>");
+
+  for (const int local : {kCharsetKoi8r, kCharsetWindows1251}) {
+    SCOPED_TRACE(*KvsGetCharsetName(local));
+    Crawl crawl("Robots no\nLocalCharset " + std::string(*KvsGetCharsetName(local)) + '\n' +
+                site.ServerLine());
+    crawl.Run();
+    crawl.engine.worker.charset = local;  // The query's, which the search reads its words in.
+    std::set<std::string> expected = {"link"};
+    for (const std::string& word : words) {
+      const std::string stored = KvsLowered(FromUtf8(word, local), local);
+      expected.insert(stored);
+      EXPECT_THAT(crawl.Find(stored), ElementsAre(site.Url(), site.Url("table.txt"))) << word;
+    }
+    const std::vector<std::string> stored = crawl.database.Lines("SELECT DISTINCT word FROM dict");
+    EXPECT_EQ(std::set(stored.begin(), stored.end()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvant
