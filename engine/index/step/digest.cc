@@ -64,10 +64,17 @@ std::string_view Convert(KvsStep& step, std::string_view type) {
   return type;
 }
 
+/// Whether no body has been stored in the row yet: it then holds no checksum, no size and no date. The
+/// checksum of an empty body is 0 as well, and must not pass for a stored one.
+bool HasNoStoredBody(const KvsDocument& document) {
+  return document.crc32 == 0 && document.docsize == 0 && document.last_mod_time == 0;
+}
+
 KvsStatus TakeChecksum(KvsStep& step) {
   if (step.filter_action == kCheckOnly) return kDone;
   step.body_crc = static_cast<int32_t>(KvsComputeCrc32(KvsBodyText(step)));
-  step.changed = step.body_crc != step.document.crc32 || KvsIsMarkedCopy(step.document);
+  step.changed = step.body_crc != step.document.crc32 || KvsIsMarkedCopy(step.document) ||
+                 HasNoStoredBody(step.document);
   if (!step.server->Clones) return kDone;
   const int32_t original = KvsFindOriginal(step.worker, step.body_crc, step.doc_size);
   if (original != step.document.rec_id) step.duplicate_of = original;

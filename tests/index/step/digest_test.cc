@@ -1,6 +1,7 @@
-// What a body leaves in the row and in the word tables.
+// What a body leaves in the row and in the word tables: bodies of no bytes, and bodies in another charset.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <set>
 
 #include "engine/core/charset/charset.h"
@@ -11,6 +12,30 @@ namespace quorvant {
 namespace {
 
 using testing::ElementsAre;
+
+std::string SecondsOf(std::filesystem::file_time_type time) {
+  const auto since_1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  return std::to_string(std::chrono::floor<std::chrono::seconds>(since_1970).count());
+}
+
+TEST(Digest, AnEmptyPageIsStoredOnItsFirstVisit) {
+  Site site;
+  site.Put("pear.html", "");
+  const std::string url = site.Url("pear.html");
+  Crawl crawl("Robots no\nUrlFileWeight 1\nServer " + url);
+  crawl.Run();
+  const std::string first_date = SecondsOf(std::filesystem::last_write_time(site.root / "pear.html"));
+  EXPECT_EQ(crawl.Row(url, "status,content_type,last_mod_time,docsize,crc32"),
+            "200 text/html " + first_date + " 0 0");
+  EXPECT_THAT(crawl.Find("pear"), ElementsAre(url));
+
+  // Once stored, an empty body is the same as the last one, whatever its date.
+  site.Put("pear.html", "");
+  crawl.database.Query("DELETE FROM dict");
+  crawl.Revisit();
+  EXPECT_EQ(crawl.Row(url, "status,last_mod_time"), "200 " + first_date);
+  EXPECT_THAT(crawl.Find("pear"), testing::IsEmpty());
+}
 
 bool IsRussianLetter(std::string_view utf8) {
   const auto first = static_cast<uint8_t>(utf8[0]);
