@@ -35,17 +35,24 @@ bool AsksTheTable(const KvsConfig& config) {
   return (config.ispell_mode & kIspellFromSql) != 0 && config.spells.empty();
 }
 
+/// Lists each form once, though the prefix rules are tried under two index bytes and several rules may lead
+/// to the same root.
 void AddRoot(Roots& roots, const KvsSpellWord* entry) {
-  if (entry != nullptr && roots.size() < kMaxNormalForms) roots.push_back(*entry);
+  if (entry == nullptr || roots.size() >= kMaxNormalForms) return;
+  if (std::ranges::none_of(roots, [entry](const KvsSpellWord& root) { return root.word == entry->word; })) {
+    roots.push_back(*entry);
+  }
 }
 
-/// Works from both ends of the range inwards, which fixes the order of the forms.
-void TrySuffixRules(std::string_view word, KvsWorker& worker, int block, uint8_t index_byte, Roots& roots) {
+/// Works from both ends of the range inwards, which fixes the order of the forms. Under a prefix rule, only
+/// roots that carry its flag as well count.
+void TrySuffixRules(std::string_view word, KvsWorker& worker, int block, uint8_t index_byte, Roots& roots,
+                    char prefix_flag = 0) {
   const KvsConfig& config = *worker.config;
   const auto rules = KvsEntriesUnder(config.suffix_index[block], index_byte, config.affixes);
   for (ptrdiff_t low = 0, high = std::ssize(rules) - 1; low <= high; ++low, --high) {
-    AddRoot(roots, KvsTrySuffixRule(word, rules[low], worker));
-    if (high > low) AddRoot(roots, KvsTrySuffixRule(word, rules[high], worker));
+    AddRoot(roots, KvsTrySuffixRule(word, rules[low], worker, prefix_flag));
+    if (high > low) AddRoot(roots, KvsTrySuffixRule(word, rules[high], worker, prefix_flag));
   }
 }
 
@@ -127,7 +134,7 @@ std::vector<std::string> KvsListNormalForms(KvsWorker& worker, std::string_view 
   return CountAndList(worker, roots);
 }
 
-const KvsSpellWord* KvsLookupSpellWord(KvsWorker& worker, std::string_view word, char flag) {
+const KvsSpellWord* KvsLookupSpellWord(KvsWorker& worker, std::string_view word, char flag, char also) {
   const KvsConfig& config = *worker.config;
   if (AsksTheTable(config)) return KvsLookupSpellRow(worker, word);
   const BlockRange blocks = SearchedBlocks(worker);
@@ -135,19 +142,23 @@ const KvsSpellWord* KvsLookupSpellWord(KvsWorker& worker, std::string_view word,
     const auto entries = KvsEntriesUnder(config.word_index[block], KvsFirstByte(word), config.spells);
     auto entry = std::partition_point(entries.begin(), entries.end(),
                                       [word](const KvsSpellWord& other) { return other.word < word; });
+    const auto carries = [&entry](char letter) {
+      return letter == 0 || entry->flags.find(letter) != std::string::npos;
+    };
     for (; entry != entries.end() && entry->word == word; ++entry) {
-      if (flag == 0 || entry->flags.find(flag) != std::string::npos) return &*entry;
+      if (carries(flag) && carries(also)) return &*entry;
     }
   }
   return nullptr;
 }
 
-const KvsSpellWord* KvsTrySuffixRule(std::string_view word, const KvsAffixRule& rule, KvsWorker& worker) {
+const KvsSpellWord* KvsTrySuffixRule(std::string_view word, const KvsAffixRule& rule, KvsWorker& worker,
+                                     char prefix_flag) {
   if (KvsCompareTailsN(word, rule.repl, rule.repl.size()) != 0) return nullptr;
   word.remove_suffix(rule.repl.size());
   const std::string root = std::string(word) + rule.find;
   // The dictionary goes first: matching costs far more, and workers take turns at it.
-  const KvsSpellWord* entry = KvsLookupSpellWord(worker, root, rule.flag);
+  const KvsSpellWord* entry = KvsLookupSpellWord(worker, root, rule.flag, prefix_flag);
   return entry != nullptr && rule.regex.Matches(root) ? entry : nullptr;
 }
 
@@ -157,7 +168,7 @@ int KvsTryPrefixRule(std::string_view word, const KvsAffixRule& rule, KvsWorker&
   const std::string root = rule.find + std::string(word.substr(rule.repl.size()));
   if (!rule.regex.Matches(root)) return 0;
   AddRoot(roots, KvsLookupSpellWord(worker, root, rule.flag));
-  TrySuffixRules(root, worker, block, index_byte, roots);
+  TrySuffixRules(root, worker, block, index_byte, roots, rule.flag);
   return 0;
 }
 

@@ -35,8 +35,8 @@ TEST_F(NormalForms, NeedTheRulesFlagAndMask) {
       {"walk", {"walk"}},
       {"walking", {"walking", "walk"}},  // The flag is on the second entry of "walk".
       {"making", {"make"}},
-      {"geh", {"gehen"}},            // A rule that adds nothing.
-      {"remake", {"make", "make"}},  // Prefix rules are tried under both index bytes.
+      {"geh", {"gehen"}},    // A rule that adds nothing.
+      {"remake", {"make"}},  // Once, though prefix rules are tried under both index bytes.
       {"remaking", {"make"}},
       {"talking", {}},  // No flag.
       {"makeing", {}},  // The masks do not match.
@@ -52,7 +52,10 @@ TEST_F(NormalForms, KeepToTheirLimits) {
   const std::string longest(kMaxNormalizedLength, 'a');
   KvsAppendSpellWord(config_, longest, "", "en");
   KvsAppendSpellWord(config_, longest + 'a', "", "en");
-  for (int i = 0; i < 600; ++i) KvsAppendAffixRule(config_, 'G', "en", ".", "", "s", kSuffixRule);
+  for (int i = 0; i < 600; ++i) {
+    KvsAppendSpellWord(config_, "walk" + std::to_string(i), "G", "en");
+    KvsAppendAffixRule(config_, 'G', "en", ".", std::to_string(i), "s", kSuffixRule);
+  }
   KvsAppendAffixRule(config_, 'G', "en", "[", "", "ed", kSuffixRule);
   IndexIspellData(config_);
 

@@ -1,6 +1,8 @@
 // Debian's English and Russian data give the same forms from files, from the tables and from a spell server.
 #include <gmock/gmock.h>
 
+#include <map>
+#include <ranges>
 #include <set>
 
 #include "engine/core/charset/charset.h"
@@ -18,7 +20,7 @@
 namespace quorvant {
 namespace {
 
-const std::pair<const char*, std::set<std::string>> kRoots[] = {
+const std::pair<const char*, std::multiset<std::string>> kRoots[] = {
     {"walk", {"walk"}},
     {"walking", {"walk"}},
     {"implied", {"imply"}},
@@ -29,7 +31,17 @@ const std::pair<const char*, std::set<std::string>> kRoots[] = {
     {"cloudiness", {"cloudiness", "cloudy"}},
     {"builders", {"build", "builder"}},
     {"recreating", {"recreate", "create"}},
-    {"unmakes", {"makes", "unmake", "make"}},
+    // A root found under a prefix carries its flag: tire, cede, former, mate, make, enter, dispose and
+    // natural have none of them. Each form comes once, though the prefix rules are tried twice.
+    {"retiring", {"retiring", "tiring", "retire"}},
+    {"receding", {"ceding", "recede"}},
+    {"informer's", {"former's"}},
+    {"inmates", {"mates", "inmate"}},
+    {"remade", {"made"}},
+    {"unmakes", {"makes", "unmake"}},
+    {"reentering", {"entering", "reenter"}},
+    {"indisposed", {"disposed", "indispose"}},
+    {"unnaturally", {"naturally", "unnatural"}},
     {"citys", {}},
     {"книгами", {"книга"}},
     {"красного", {"красный"}},
@@ -75,12 +87,46 @@ using RealIspellData = SqlTest;
 
 TEST_F(RealIspellData, FromFiles) {
   for (const auto& [word, roots] : kRoots) {
-    std::set<std::string> found;
+    std::multiset<std::string> found;
     for (const std::string& form : KvsListNormalForms(FromFiles().worker, Koi8(word))) {
       found.insert(ToUtf8(form, kCharsetKoi8r));
     }
     EXPECT_EQ(found, roots) << word;
   }
+}
+
+TEST_F(RealIspellData, APrefixNeverLeadsToARootWithoutItsFlag) {
+  const KvsConfig& data = FromFiles().config;
+  std::map<std::string, std::string> flags;  // Of all the entries of a word, for every third word.
+  for (size_t i = 0; i < data.spells.size(); i += 3) {
+    const KvsSpellWord& root = data.spells[i];
+    if (root.lang == EnglishIspell().lang) flags[root.word] = "";
+  }
+  for (const KvsSpellWord& root : data.spells) {
+    if (flags.contains(root.word)) flags[root.word] += root.flags;
+  }
+  const auto rules_of = [&data](char type) {
+    return data.affixes | std::views::filter([type](const KvsAffixRule& rule) {
+             return rule.lang == EnglishIspell().lang && rule.type == type;
+           });
+  };
+  size_t words = 0;
+  for (const auto& [root, root_flags] : flags) {
+    for (const KvsAffixRule& suffix : rules_of(kSuffixRule)) {
+      if (root_flags.find(suffix.flag) == std::string::npos || !root.ends_with(suffix.find) ||
+          !suffix.regex.Matches(root)) {
+        continue;
+      }
+      for (const KvsAffixRule& prefix : rules_of(kPrefixRule)) {
+        if (root_flags.find(prefix.flag) != std::string::npos || root.starts_with(prefix.repl)) continue;
+        const std::string word = prefix.repl + root.substr(0, root.size() - suffix.find.size()) + suffix.repl;
+        ++words;
+        EXPECT_THAT(KvsListNormalForms(FromFiles().worker, word), testing::Not(testing::Contains(root)))
+            << word;
+      }
+    }
+  }
+  EXPECT_GT(words, 50000U);
 }
 
 TEST_F(RealIspellData, FromTheTablesAfterAnExport) {
