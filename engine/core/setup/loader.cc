@@ -22,6 +22,7 @@ constexpr std::pair<std::string_view, KvsFollow> kFollowKeywords[] = {
 void StartLoad(KvsConfig& config) {
   config.ForceIISCharset1251 = false;
   config.spells.clear();
+  config.affixes.clear();
   KvsIndexDictionary(config);
   config.server_template.emplace();
   config.user_agent = KvsFormat("%s/%s", kRobotName, kEngineVersion);

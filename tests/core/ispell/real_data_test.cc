@@ -10,6 +10,7 @@
 #include "engine/core/ispell/normal_forms.h"
 #include "engine/core/ispell/spell_client.h"
 #include "engine/core/ispell/spell_tables.h"
+#include "engine/core/setup/loader.h"
 #include "tests/core/ispell/small_data.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/ispell_files.h"
@@ -80,6 +81,16 @@ void ExpectTheFormsOfTheFiles(KvsWorker& worker) {
   EXPECT_GT(words.size(), 1000U);
   for (const std::string& word : words) {
     EXPECT_EQ(KvsListNormalForms(worker, word), KvsListNormalForms(FromFiles().worker, word));
+  }
+}
+
+TEST(IspellFiles, ALoadStartsFromNoRulesAndNoWords) {
+  const TextFile settings("IspellUsePrefixes yes\n" + EnglishIspell().Directives());
+  KvsConfig config;
+  for (int load = 1; load <= 2; ++load) {
+    ASSERT_EQ(KvsReadConfigFile(config, settings.path(), 0, 1), 0);
+    EXPECT_EQ(config.affixes.size(), 45U) << load;
+    EXPECT_EQ(config.spells.size(), 49204U) << load;
   }
 }
 
