@@ -56,6 +56,8 @@ int KvsReadSpellTable(KvsWorker& worker) {
 
 int KvsLoadSpellTables(KvsWorker& worker) {
   if (KvsReadAffixTable(worker) != 0 || KvsReadSpellTable(worker) != 0) return 1;
+  // Without words in memory, the spell table answers for each word, and no rule has a language to apply in.
+  if (worker.config->spells.empty()) return 0;
   KvsIndexDictionary(*worker.config);
   KvsIndexAffixRules(*worker.config);
   return 0;

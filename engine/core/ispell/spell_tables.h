@@ -13,7 +13,7 @@ namespace quorvant {
 int KvsReadAffixTable(KvsWorker& worker);
 int KvsReadSpellTable(KvsWorker& worker);
 
-/// Reads both tables and indexes the result.
+/// Reads both tables and, when the dictionary then holds words, indexes them and the rules.
 int KvsLoadSpellTables(KvsWorker& worker);
 
 /// Fills the worker's `spell_row` from the last row of `word` that has flags, or else from its first, and

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/base/text.h"
+#include "engine/core/ispell/dictionary.h"
+#include "engine/core/ispell/normal_forms.h"
 #include "engine/core/url/href_list.h"
 #include "engine/engine.h"
 #include "engine/index/step/link_store.h"
@@ -57,6 +59,25 @@ TEST_F(RunInit, LoadsWhatTheTablesHoldAndTakesNoUrl) {
   while (KvsProcessNextTarget(worker, 0) == kDone) continue;
   EXPECT_THAT(crawl.database.Lines("SELECT word FROM dict ORDER BY word"), ElementsAre("cat", "link"));
   EXPECT_EQ(crawl.Row(site.Url("private")), "no row");
+}
+
+TEST_F(RunInit, IndexesTheIspellTablesOnlyWhenTheDictionaryHoldsWords) {
+  const auto types = [this] {
+    std::string text;
+    for (const KvsAffixRule& rule : config.affixes) text += rule.type;
+    return text;
+  };
+  InsertAffix(worker, 'S', "en", ".", "", "s", "s");
+  InsertAffix(worker, 'A', "en", ".", "", "re", "p");
+  config.ispell_mode = kIspellFromSql | kIspellPrefixes;
+  ASSERT_EQ(KvsProcessNextTarget(worker, kFlagInit), kDone);
+  EXPECT_EQ(types(), "sp") << "as the table holds them";
+
+  KvsReleaseIspellData(config);
+  InsertSpell(worker, "AS", "en", "cat");
+  ASSERT_EQ(KvsProcessNextTarget(worker, kFlagInit), kDone);
+  EXPECT_EQ(types(), "ps");
+  EXPECT_THAT(KvsListNormalForms(worker, "recats"), ElementsAre("cat"));
 }
 
 TEST_F(RunInit, FailsWithTheReason) {
