@@ -1,4 +1,4 @@
-// What a body leaves in the row and in the word tables: bodies of no bytes, and bodies in another charset.
+// What a body leaves in the row and in the word tables.
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -35,6 +35,18 @@ TEST(Digest, AnEmptyPageIsStoredOnItsFirstVisit) {
   crawl.Revisit();
   EXPECT_EQ(crawl.Row(url, "status,last_mod_time"), "200 " + first_date);
   EXPECT_THAT(crawl.Find("pear"), testing::IsEmpty());
+}
+
+TEST(Digest, HrefOnlyKeepsTheWordsOfPlainTextAndUrlsButNoneOfHtml) {
+  Site site;
+  site.Put("index.html", "<title>quince</title><body>medlar " + Link("notes.txt") + "</body>");
+  site.Put("notes.txt", "sloe");
+  Crawl crawl("Robots no\nHrefOnly *\nUrlFileWeight 1\n" + site.ServerLine());
+  EXPECT_EQ(crawl.Run(), 2);
+  EXPECT_EQ(crawl.Row(site.Url(), "title,txt"), "quince medlar link ");
+  for (const char* word : {"quince", "medlar", "link"}) EXPECT_THAT(crawl.Find(word), testing::IsEmpty());
+  EXPECT_THAT(crawl.Find("sloe"), ElementsAre(site.Url("notes.txt")));
+  EXPECT_THAT(crawl.Find("notes"), ElementsAre(site.Url("notes.txt")));
 }
 
 bool IsRussianLetter(std::string_view utf8) {
