@@ -33,11 +33,22 @@ int ReceiveAnswer(KvsWorker& worker, const KvsConnection& server, Receive receiv
   return answer.Finish();
 }
 
+/// Sends the whole request, for which the peer has kPeerWaitSeconds at each pause; any failure of it is
+/// kNetError. The answer's `doc_timeout` runs from the end of the send.
+template <typename Send>
+int SendRequest(KvsWorker& worker, KvsConnection& server, Send send) {
+  server.deadline = 0;
+  if (send() < 0) return KvsSetConnectionError(server, kNetError);
+  KvsSetDeadline(server, worker.doc_timeout);
+  return 0;
+}
+
 }  // namespace
 
 int KvsFetchHttp(KvsWorker& worker, std::string_view request, std::string_view host, int port) {
   KvsConnection server = KvsOpenHttpSocket(worker, host, port, worker.read_timeout);
-  if (!server.socket || KvsSendString(server, request) < 0) return server.error;
+  if (!server.socket || SendRequest(worker, server, [&] { return KvsSendString(server, request); }) < 0)
+    return server.error;
   return ReceiveAnswer(worker, server, [&](std::span<char> space) { return KvsReceiveSome(server, space); });
 }
 
@@ -45,7 +56,10 @@ int KvsFetchHttps(KvsWorker& worker, std::string_view request, std::string_view 
   KvsConnection server = KvsOpenHttpSocket(worker, host, port, worker.read_timeout);
   if (!server.socket) return server.error;
   KvsTlsSession session(server);
-  if (session.Handshake(*worker.config) < 0 || session.SendString(request) < 0) return server.error;
+  if (session.Handshake(*worker.config) < 0 ||
+      SendRequest(worker, server, [&] { return session.SendString(request); }) < 0) {
+    return server.error;
+  }
   const int result =
       ReceiveAnswer(worker, server, [&](std::span<char> space) { return session.ReceiveSome(space); });
   if (result >= 0) session.Shutdown();

@@ -1,7 +1,9 @@
 #include "engine/index/fetch/http.h"
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -68,6 +70,37 @@ TEST(Http, OutlivesAPeerThatMisbehaves) {
     engine.worker.doc_timeout = c.doc_timeout;
     EXPECT_EQ(engine.Outcome(KvsFetchHttp(engine.worker, kRequest, kLoopback, peer.port())), c.outcome)
         << c.what;
+  }
+}
+
+TEST(Http, TheDocumentTimeBeginsOnceTheRequestIsSent) {
+  // More than the buffers of both ends hold, so that the send waits for the peer.
+  const std::string request = "GET / HTTP/1.0\r\nX: " + std::string(32'000'000, 'x') + "\r\n\r\n";
+  std::atomic<bool> fetched = false;
+  const auto take_late = [&](PeerConnection& client) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<char> chunk(1 << 20);
+    for (size_t taken = 0; taken < request.size();) {
+      const ssize_t count = recv(client.socket(), chunk.data(), chunk.size(), 0);
+      if (count <= 0) return;
+      taken += count;
+    }
+    client.Send("HTTP/1.0 200 OK\r\n\r\nlate");
+  };
+  const auto take_nothing = [&](PeerConnection&) {
+    for (int i = 0; i < 600 && !fetched; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  const std::pair<ScriptedPeer::Script, std::string> cases[] = {
+      {take_late, "HTTP/1.0 200 OK\r\n\r\nlate"},
+      {take_nothing, "-1"},
+  };
+  RetrievalEngine engine;
+  engine.worker.doc_timeout = 1;
+  for (const auto& [script, outcome] : cases) {
+    fetched = false;
+    const ScriptedPeer peer(script);
+    EXPECT_EQ(engine.Outcome(KvsFetchHttp(engine.worker, request, kLoopback, peer.port())), outcome);
+    fetched = true;
   }
 }
 
