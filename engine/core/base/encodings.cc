@@ -77,20 +77,25 @@ void DropLastSegment(std::string& path) {
   path.resize(slash == kNone ? 0 : slash);
 }
 
-}  // namespace
-
-std::string KvsUnescapeUrl(std::string_view text) {
+// Turns "%XX" into its byte, and "+" into `plus`.
+std::string Unescape(std::string_view text, char plus) {
   std::string output;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && KvsIsHexDigit(At(text, i + 1)) && KvsIsHexDigit(At(text, i + 2))) {
       output += HexByteAfter(text, i);
       i += 2;
     } else {
-      output += text[i] == '+' ? ' ' : text[i];
+      output += text[i] == '+' ? plus : text[i];
     }
   }
   return output;
 }
+
+}  // namespace
+
+std::string KvsUnescapeUrl(std::string_view text) { return Unescape(text, ' '); }
+
+std::string KvsUnescapePath(std::string_view text) { return Unescape(text, '+'); }
 
 std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char)) {
   std::string output;

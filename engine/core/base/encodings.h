@@ -21,6 +21,9 @@ constexpr int KvsHexDigitValue(char c) {
 /// Turns "%XX" into its byte, which may be NUL, and "+" into a blank. Any other "%" is copied.
 std::string KvsUnescapeUrl(std::string_view text);
 
+/// The same, but "+" stays a plus sign, as it is in a path.
+std::string KvsUnescapePath(std::string_view text);
+
 /// Turns each byte that `escapes` selects into "%XX".
 std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char));
 

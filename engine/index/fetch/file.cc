@@ -51,7 +51,7 @@ int AnswerWithFile(KvsWorker& worker, const std::string& written, const std::str
 
 int KvsFetchFile(KvsWorker& worker, std::string_view request) {
   const std::string written(KvsRequestPath(request));
-  const std::string local = KvsUnescapeUrl(written);
+  const std::string local = KvsUnescapePath(written);
   // The server table and the filters have passed the path as it was written, not what it decodes to.
   if (KvsHasDotDot(local) || local.find('\0') != local.npos)
     return KvsAnswerWithStatus(worker, kHttpForbidden);

@@ -11,6 +11,7 @@ TEST(Encodings, EscapesUrlsAndHtml) {
   EXPECT_EQ(KvsEscapeUrl("a b/c=:\xE9"), "a+b%2Fc=:\xE9");
   EXPECT_EQ(KvsUnescapeUrl("a%20b+c%2f%2F%e9"), "a b c//\xE9");
   EXPECT_EQ(KvsUnescapeUrl("%zz%4g%%41%4"), "%zz%4g%A%4");
+  EXPECT_EQ(KvsUnescapePath("a%20b+c%2B%zz%4"), "a b+c+%zz%4");
   EXPECT_EQ(KvsEscapeHtml("a<b> & \"c'"), "a&lt;b&gt; &amp; &quot;c'");
 
   std::string every_byte;

@@ -53,7 +53,7 @@ class File : public LocalSource {
 };
 
 TEST_F(File, IsServedUnlessItIsUnchanged) {
-  SetModified(files_.Write("a b%.txt", "text"), 784111777);
+  SetModified(files_.Write("a b+%.txt", "text"), 784111777);
   const std::string whole =
       "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 "
       "GMT\r\n\r\ntext";
@@ -63,7 +63,7 @@ TEST_F(File, IsServedUnlessItIsUnchanged) {
       {"If-Modified-Since: Sun, 06 Nov 1994 08:49:36 GMT\r\n", whole},
       {"if-modified-since: Sun, 06 Nov 1994 08:49:37 GMT\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"},
   };
-  for (const auto& [fields, answer] : cases) EXPECT_EQ(Get("a+b%25.txt", fields), answer) << fields;
+  for (const auto& [fields, answer] : cases) EXPECT_EQ(Get("a%20b+%25.txt", fields), answer) << fields;
 }
 
 TEST_F(File, ListsADirectoryOnceItHasItsSlash) {
