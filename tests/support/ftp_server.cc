@@ -21,12 +21,13 @@ isolate_network=NO
 constexpr char kPyftpdlibProgram[] = R"(
 import sys
 from pyftpdlib import authorizers, handlers, servers
-handler = handlers.FTPHandler
-handler.timeout = int(sys.argv[3])
-handler.auth_failed_timeout = 0
-handler.authorizer = authorizers.DummyAuthorizer()
-handler.authorizer.add_anonymous(sys.argv[4])
-servers.FTPServer((sys.argv[1], int(sys.argv[2])), handler).serve_forever()
+class Handler(handlers.FTPHandler):
+    timeout = int(sys.argv[3])
+    auth_failed_timeout = 0
+    authorizer = authorizers.DummyAuthorizer()
+    authorizer.add_anonymous(sys.argv[4])
+    exec(sys.argv[5])
+servers.FTPServer((sys.argv[1], int(sys.argv[2])), Handler).serve_forever()
 )";
 
 }  // namespace
@@ -35,16 +36,17 @@ std::ostream& operator<<(std::ostream& stream, FtpProgram program) {
   return stream << (program == FtpProgram::kVsftpd ? "vsftpd" : "pyftpdlib");
 }
 
-FtpServer::FtpServer(FtpProgram program, int idle_seconds) {
+FtpServer::FtpServer(FtpProgram program, int idle_seconds, const std::string& more) {
   if (program == FtpProgram::kVsftpd) {
     root_ = files_ / "";
-    const std::string settings = KvsFormat(kVsftpdSettings, kLoopback, port_, idle_seconds, root_.c_str());
+    const std::string settings =
+        KvsFormat(kVsftpdSettings, kLoopback, port_, idle_seconds, root_.c_str()) + more;
     process_.emplace(std::vector<std::string>{"vsftpd", settings_.Write("vsftpd.conf", settings)});
   } else {
     // Only the system's own interpreter finds the packaged module.
     process_.emplace(std::vector<std::string>{"/usr/bin/python3", "-c", kPyftpdlibProgram, kLoopback,
                                               std::to_string(port_), std::to_string(idle_seconds),
-                                              files_.path()});
+                                              files_.path(), more});
   }
   WaitForPort(*process_, port_);
 }

@@ -15,8 +15,9 @@ std::ostream& operator<<(std::ostream& stream, FtpProgram program);
 
 class FtpServer {
  public:
-  /// With `idle_seconds` the server hangs up on a client that has been silent for so long.
-  explicit FtpServer(FtpProgram program, int idle_seconds = 300);
+  /// With `idle_seconds` the server hangs up on a client that has been silent for so long. `more` is added to
+  /// the settings of vsftpd, or run in the body of pyftpdlib's handler class, where it may define methods.
+  explicit FtpServer(FtpProgram program, int idle_seconds = 300, const std::string& more = "");
 
   int port() const { return port_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/url/content_types.h"
 #include "engine/core/url/http_status.h"
@@ -64,6 +65,10 @@ std::string KvsContentTypeLine(const KvsConfig& config, std::string_view name) {
 
 std::string KvsLinkHost(std::string_view host, int port, int default_port) {
   return std::string(host) + (port == default_port ? "" : KvsFormat(":%d", port));
+}
+
+std::string KvsEscapeLinkName(std::string_view name) {
+  return KvsPercentEncode(name, [](char c) { return c == ' ' || KvsIsUrlSpecial(c); });
 }
 
 std::string_view KvsRequestPath(std::string_view request) {

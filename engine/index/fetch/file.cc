@@ -16,7 +16,7 @@ namespace {
 int AnswerWithError(KvsWorker& worker) { return KvsAnswerWithStatus(worker, KvsStatusOfError(errno)); }
 
 std::string LinkTo(const std::string& directory, const std::string& name) {
-  std::string target = KvsPercentEncode(name, [](char c) { return c == ' ' || KvsIsUrlSpecial(c); });
+  std::string target = KvsEscapeLinkName(name);
   struct stat status {};
   if (stat((directory + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) target += '/';
   return KvsFormat("<A HREF=\"%s\">%s</A>\n", target.c_str(), target.c_str());

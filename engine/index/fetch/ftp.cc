@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/base/dates.h"
+#include "engine/core/base/encodings.h"
 #include "engine/core/net/connection.h"
 #include "engine/core/url/content_types.h"
 #include "engine/index/fetch/answer.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::string_view kLoginRefused = "HTTP/1.1 401 OK\r\n\r\n  ";
 constexpr std::string_view kForbidden = "HTTP/1.1 403 OK\r\n\r\n";
-constexpr std::string_view kNotFound = "HTTP/1.1 404 OK\r\n\r\n";
 constexpr std::string_view kNotModified = "HTTP/1.1 304 OK\r\n\r\n";
 
 int FailureCode(const KvsConnection& control) { return control.error < 0 ? control.error : kNetError; }
@@ -27,7 +27,7 @@ int AnswerFailure(KvsWorker& worker, std::string_view refusal) {
 
 int FetchDirectory(KvsWorker& worker, std::string_view path) {
   KvsConnection& control = worker.ftp;
-  if (KvsFTPChangeDir(control, path) < 0 ||
+  if (KvsFTPChangeDir(control, KvsUnescapePath(path)) < 0 ||
       KvsFTPList(control, *control.data, path, "", worker.doc_buffer.size()) < 0) {
     return AnswerFailure(worker, kForbidden);
   }
@@ -50,9 +50,10 @@ int AnswerWithFile(KvsWorker& worker, std::optional<std::string_view> type, int3
 
 int FetchFile(KvsWorker& worker, const KvsFtpRequest& request) {
   KvsConnection& control = worker.ftp;
-  const std::string name = std::string(request.path).append(request.filename);
+  const std::string name = KvsUnescapePath(std::string(request.path).append(request.filename));
   const int32_t modified = KvsFTPModTime(control, name);
-  if (control.error != 0 || !control.connected) return AnswerFailure(worker, kNotFound);
+  // Whatever the server replied, the file may be there: only its silence stops the fetch.
+  if (control.error != 0 || !control.connected) return FailureCode(control);
   if (modified > 0 && modified == request.last_mod_time) return KvsAnswerWithText(worker, kNotModified);
   if (request.head) return AnswerWithFile(worker, "text/html", modified, "");
   if (KvsFTPRetrieve(control, *control.data, name, worker.doc_buffer.size()) < 0) {
@@ -72,7 +73,9 @@ int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
   for (bool may_repeat = true;; may_repeat = false) {
     if (!control.connected && KvsFTPConnect(*worker.config, control, request.host, request.port, request.user,
                                             request.password, control.timeout) < 0) {
-      return control.error > 0 ? KvsAnswerWithText(worker, kLoginRefused) : FailureCode(control);
+      // A busy server (421 Too many users) refuses for now, and its documents must stay.
+      return control.error == kFtpPermanentRefusal ? KvsAnswerWithText(worker, kLoginRefused)
+                                                   : FailureCode(control);
     }
     const int result =
         request.filename.empty() ? FetchDirectory(worker, request.path) : FetchFile(worker, request);

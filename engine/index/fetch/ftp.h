@@ -8,6 +8,8 @@
 
 namespace quorvant {
 
+/// Path and file name are as a URL writes them: the server gets them with their "%XX" escapes decoded (a "+"
+/// is a plus sign), and the links of a listing begin with the path as it is written.
 struct KvsFtpRequest {
   std::string_view host{};
   int port = 0;
@@ -21,9 +23,11 @@ struct KvsFtpRequest {
   bool head = false;  ///< Only test a file for its existence and date.
 };
 
-/// A refused login is answered 401, a file that has no modification time 404, any other refusal 403. The
-/// worker stays logged in for the next fetch from the same host, port and user; when the server has closed
-/// that connection, the fetch is repeated once on a new one. All of it may last `doc_timeout`.
+/// A login refused for good (a reply of class 5) is answered 401, and any other refusal of a listing or a
+/// file 403. A server that is busy (class 4 to the greeting or the login) gives kNetError, as one that hangs
+/// up. A file of unknown modification time, whatever the server said to MDTM, is fetched and never answered
+/// 304. The worker stays logged in for the next fetch from the same host, port and user; when the server has
+/// closed that connection, the fetch is repeated once on a new one. All of it may last `doc_timeout`.
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request);
 
 }  // namespace quorvant

@@ -14,6 +14,7 @@ constexpr size_t kMaxDefaultPasswordLength = 63;
 constexpr size_t kCodeLength = 3;
 constexpr int kCodesPerClass = 100;
 constexpr int kServiceClosing = 421;
+constexpr int kFileStatus = 213;
 constexpr std::string_view kPass = "PASS ";
 
 bool EndsReply(std::string_view line) {
@@ -140,7 +141,9 @@ int KvsFTPChangeDir(KvsConnection& control, std::string_view directory) {
 }
 
 int32_t KvsFTPModTime(KvsConnection& control, std::string_view path) {
-  return Ask(control, "MDTM ", path) < 0 ? kNoTime : KvsParseMdtmReply(control.buffer);
+  // Servers that do not keep times answer 502, 500 or 550, and those that are busy 4xx.
+  if (KvsFTPSendCommand(control, "MDTM " + std::string(path)) == kFtpNoReply) return kNoTime;
+  return KvsToInt(control.buffer) == kFileStatus ? KvsParseMdtmReply(control.buffer) : kNoTime;
 }
 
 }  // namespace quorvant

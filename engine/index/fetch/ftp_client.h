@@ -59,7 +59,8 @@ int KvsFTPCheckReply(KvsConnection& control, int reply_class);
 int KvsFTPBinaryMode(KvsConnection& control);
 int KvsFTPChangeDir(KvsConnection& control, std::string_view directory);
 
-/// The file's modification time, or -1; `error` is then 0 if the server accepted but named no valid time.
+/// The file's modification time, or -1 when it is unknown: when the reply is any but 213 with a valid time.
+/// A reply of any class leaves `error` 0, since it says nothing of the file but that it has no known time.
 int32_t KvsFTPModTime(KvsConnection& control, std::string_view path);
 
 // Transfers. Each leaves what it received in the data record's `buffer`.
@@ -82,7 +83,8 @@ int KvsFTPList(KvsConnection& control, KvsConnection& data, std::string_view pat
                size_t limit);
 
 /// Replaces a listing in the form of "ls -l" by a link for each directory, file and symbolic link, under the
-/// record's `hostname` and `port` and `path`. Returns 0.
+/// record's `hostname` and `port` and `path`, which stays as it is written. The names are escaped as
+/// KvsEscapeLinkName does. Returns 0.
 int KvsFTPListToHtml(KvsConnection& data, std::string_view path);
 
 /// Interrupts a running transfer. Succeeds when the server reports it as aborted (class 4).

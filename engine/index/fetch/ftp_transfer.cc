@@ -63,7 +63,7 @@ std::string LinkOf(std::string_view line, const std::string& directory) {
     name = name.substr(0, arrow == std::string_view::npos ? 0 : arrow);
   }
   if (name.empty() || name == "." || name == "..") return "";
-  const std::string url = directory + std::string(name);
+  const std::string url = directory + KvsEscapeLinkName(name);
   if (type == '-') return "<a  href=\"" + url + "\"></a>";
   return type == 'd' || type == 'l' ? "<a href=\"" + url + "/\"></a>" : "";
 }

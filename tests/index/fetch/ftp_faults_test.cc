@@ -111,7 +111,7 @@ std::string Fetch(RetrievalEngine& engine, const ScriptedFtp& server,
                   KvsFtpRequest request = {.filename = "f"}) {
   request.host = kLoopback;
   request.port = server.port();
-  request.path = "/";
+  if (request.path.empty()) request.path = "/";
   return engine.Outcome(KvsFetchFtp(engine.worker, request));
 }
 
@@ -122,7 +122,12 @@ TEST(FtpFaults, EachHasItsAnswer) {
     std::string outcome;
     int read_timeout = 30, doc_timeout = 30;
   } cases[] = {
-      {"busy", {{"", {Say("421 Too many users"), HangUp}}}, kUnauthorized},
+      {"busy", {{"", {Say("421 Too many users"), HangUp}}}, "-1"},
+      {"busy at USER", {{"USER", {Say("421 Too many users"), HangUp}}}, "-1"},
+      {"busy at PASS", {{"PASS", {Say("421 Too many users"), HangUp}}}, "-1"},
+      {"busy at PASS, and stays", {{"PASS", {Say("450 Later")}}}, "-1"},
+      {"busy at TYPE", {{"TYPE", {Say("421 Too many users"), HangUp}}}, "-1"},
+      {"a greeting of class 5", {{"", {Say("530 Not you")}}}, kUnauthorized},
       {"no greeting", {{"", {HangUp}}}, "-1"},
       {"a greeting of class 3", {{"", {Say("331 What?")}}}, "-1"},
       {"garbage", {{"", {Say("\xff\0\x01 HTTP/1.0"s), HangUp}}}, "-1"},
@@ -130,7 +135,9 @@ TEST(FtpFaults, EachHasItsAnswer) {
       {"a wrong password", {{"PASS", {Say("530 No")}}}, kUnauthorized},
       {"no binary type", {{"TYPE", {Say("504 No")}}}, kFile},
       {"a stray reply", {{"TYPE", {Say("200 Fine\r\n550 Stray")}}}, kFile},
-      {"no MDTM", {{"MDTM", {Say("502 No")}}}, "HTTP/1.1 404 OK\r\n\r\n"},
+      {"no MDTM", {{"MDTM", {Say("502 Command not implemented.")}}}, kFile},
+      {"no MDTM for this file", {{"MDTM", {Say("550 No")}}}, kFile},
+      {"no MDTM for now", {{"MDTM", {Say("450 Later")}}}, kFile},
       {"always hangs up", {{"MDTM", {Say("421 Bye"), HangUp}}}, "-1"},
       {"PORT refused", {{"PORT", {Say("500 No")}}}, "-1"},
       {"RETR refused", {{"RETR", {Say("550 No")}}}, kForbidden},
@@ -167,6 +174,13 @@ TEST(FtpFaults, TheServerGetsTheseCommandsAndNoOthers) {
   } cases[] = {
       {{}, {.filename = "f", .last_mod_time = -1}, login + retrieval},
       {{{"MDTM", {Say("213 19700101000000")}}}, {.filename = "f"}, login + retrieval},
+      {{{"MDTM", {Say("250 19941106084937")}}},
+       {.filename = "f", .last_mod_time = 784111777},
+       login + retrieval},
+      {{},
+       {.path = "/a%20b+c%25/", .filename = "d%23e"},
+       login + "MDTM /a b+c%/d#e\r\nPORT\r\nRETR /a b+c%/d#e\r\n"},
+      {{{"LIST", {Say("550 No")}}}, {.path = "/a%20b+c%25/"}, login + "CWD /a b+c%/\r\nPORT\r\nLIST\r\n"},
       {{{"LIST", {Say("550 No")}}}, {.head = true}, login + "CWD /\r\nPORT\r\nLIST\r\n"},
       {{{"USER", {Say("230 In")}}}, {.filename = "f"}, "USER anonymous\r\nTYPE I\r\n" + retrieval},
       {{},

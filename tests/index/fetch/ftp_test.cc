@@ -57,18 +57,18 @@ TEST_P(Ftp, AnswersEachKindOfRequestOverOneLogin) {
   const std::pair<KvsFtpRequest, std::string> cases[] = {
       {{.path = "d/"},
        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><a  href=\"" + d +
-           "a b.txt\"></a><a href=\"" + d + "sub/\"></a><a href=\"" + d + "z/\"></a></body></html>"},
+           "a%20b.txt\"></a><a href=\"" + d + "sub/\"></a><a href=\"" + d + "z/\"></a></body></html>"},
       {{.path = "d/", .filename = "a b.txt", .last_mod_time = kModified - 1}, kTextAnswer},
       {{.path = "d/", .filename = "a b.txt", .last_mod_time = kModified}, "HTTP/1.1 304 OK\r\n\r\n"},
       {{.path = "d/", .filename = "a b.txt", .head = true},
        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + kDated},
-      {{.path = "d/", .filename = "missing"}, "HTTP/1.1 404 OK\r\n\r\n"},
+      {{.path = "d/", .filename = "missing"}, "HTTP/1.1 403 OK\r\n\r\n"},
       {{.path = "missing/"}, "HTTP/1.1 403 OK\r\n\r\n"},
       {{.path = "d/z/", .filename = "untyped"}, "HTTP/1.1 200 OK\r\n" + kDated + std::string(50'000, 'x')},
   };
   for (const auto& [request, answer] : cases) EXPECT_EQ(Fetch(server, request), answer);
   EXPECT_EQ(TimesSent("USER anonymous"), 1);
-  EXPECT_EQ(TimesSent("RETR"), 2);
+  EXPECT_EQ(TimesSent("RETR"), 3);
 }
 
 TEST_P(Ftp, LogsInAnewForAnotherPortOrUser) {
@@ -122,7 +122,7 @@ TEST(FtpListing, LinksOnlyDirectoriesFilesAndSymbolicLinks) {
       "lrwxrwxrwx  1 0 0    1 Jan 01  2020 a -> b -> c\n"
       "-rw-r--r--  1 0 0    1 Jan 01 12:00 d -> e";
   KvsFTPListToHtml(data, "/p/");
-  EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/a/"></a><a  href="ftp://h/p/d -> e"></a>)");
+  EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/a/"></a><a  href="ftp://h/p/d%20-%3E%20e"></a>)");
 }
 
 }  // namespace

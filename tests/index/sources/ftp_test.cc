@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <utime.h>
 
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/net/connection.h"
+#include "engine/core/net/host_cache.h"
+#include "engine/index/fetch/ftp_client.h"
 #include "tests/support/crawl.h"
 #include "tests/support/ftp_server.h"
 
@@ -9,17 +17,41 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
+
+constexpr char kSettings[] = "AddType text/plain *.txt\nAddType text/html *.html\nDeleteBad yes\n";
+
+void Publish(const FtpServer& server, const std::string& name, const std::string& contents,
+             time_t modified = 784111777) {
+  const utimbuf times = {modified, modified};
+  ASSERT_EQ(utime(server.files().Write(name, contents).c_str(), &times), 0);
+}
+
+/// A client from the address `from` that the server has greeted with "220", after as many tries as it
+/// takes a session that is ending to make room.
+KvsConnection Greeted(const FtpServer& server, const char* from) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    KvsConnection client;
+    const sockaddr_in own = KvsSocketAddress(inet_addr(from), 0);
+    client.address = KvsSocketAddress(inet_addr(kLoopback), static_cast<uint16_t>(server.port()));
+    if (KvsOpenSocket(client) == 0 &&
+        bind(client.socket.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0 &&
+        KvsConnectSocket(client) == 0 && KvsReadLine(client, 10) >= 0 && client.buffer.starts_with("220")) {
+      return client;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error("The server greets nobody from " + std::string(from));
+}
 
 class FtpSource : public testing::TestWithParam<FtpProgram> {
  protected:
   void Publish(const std::string& name, const std::string& contents, time_t modified = 784111777) {
-    const utimbuf times = {modified, modified};
-    ASSERT_EQ(utime(server_.files().Write(name, contents).c_str(), &times), 0);
+    quorvant::Publish(server_, name, contents, modified);
   }
 
   FtpServer server_{GetParam()};
-  Crawl crawl_{"AddType text/plain *.txt\nAddType text/html *.html\nDeleteBad yes\nServer " + server_.Url() +
-               "\n"};
+  Crawl crawl_{kSettings + ("AddType text/plain ?*\nServer " + server_.Url() + "\n")};
 };
 
 TEST_P(FtpSource, ATreeIsCrawledFoundAndKeptUpToDate) {
@@ -29,7 +61,7 @@ TEST_P(FtpSource, ATreeIsCrawledFoundAndKeptUpToDate) {
   crawl_.Run();
   EXPECT_THAT(crawl_.Find("walrus"), ElementsAre(server_.Url("readme.txt")));
   EXPECT_THAT(crawl_.Find("narwhal"), ElementsAre(server_.Url("pub/deep/page.html")));
-  EXPECT_THAT(crawl_.Find("beluga"), ElementsAre(server_.Url("pub/two words.txt")));
+  EXPECT_THAT(crawl_.Find("beluga"), ElementsAre(server_.Url("pub/two%20words.txt")));
 
   Publish("readme.txt", "dugong", 884111777);
   ASSERT_EQ(std::remove((server_.files() / "pub/two words.txt").c_str()), 0);
@@ -56,8 +88,66 @@ TEST_P(FtpSource, AnUnchangedDateSparesNeitherAForcedRunNorACopy) {
   EXPECT_THAT(crawl_.Find("dugong"), ElementsAre(server_.Url("a.txt")));
 }
 
+TEST_P(FtpSource, EachListedNameIsFetchedAsItIs) {
+  const struct {
+    const char *name, *link, *word;
+  } files[] = {
+      {"q\"uote.txt", "q%22uote.txt", "alpaca"},
+      {"a#b", "a%23b", "beaver"},
+      {"c?d", "c%3Fd", "camel"},
+      {"e%f", "e%25f", "dingo"},
+      {"g h", "g%20h", "eland"},
+      {"i+j", "i%2Bj", "ferret"},
+      {"k%41l", "k%2541l", "gecko"},
+      {"m&n<o>", "m%26n%3Co%3E", "hyena"},
+      {"r#s t/u", "r%23s%20t/u", "ibex"},
+  };
+  for (const auto& file : files) Publish(file.name, file.word);
+  crawl_.Run();
+  for (const auto& file : files) EXPECT_THAT(crawl_.Find(file.word), ElementsAre(server_.Url(file.link)));
+}
+
 INSTANTIATE_TEST_SUITE_P(, FtpSource, testing::Values(FtpProgram::kVsftpd, FtpProgram::kPyftpdlib),
                          testing::PrintToStringParamName());
+
+TEST(FtpSourceLimits, ABusyServerKeepsItsDocuments) {
+  // vsftpd greets the third client with "421 There are too many connected users, please try later."
+  const FtpServer server(FtpProgram::kVsftpd, 300, "max_clients=2\n");
+  Publish(server, "a.txt", "walrus");
+  Publish(server, "pub/b.txt", "narwhal");
+  Crawl crawl(kSettings + ("Server " + server.Url() + "\n"));
+  crawl.Run();
+  const std::vector<std::string> urls = crawl.Urls();
+  ASSERT_THAT(urls, testing::SizeIs(4));
+
+  KvsFTPQuit(crawl.engine.worker.ftp);  // As a later run of the indexer comes with a login of its own.
+  const KvsConnection first = Greeted(server, "127.0.0.2");
+  const KvsConnection second = Greeted(server, "127.0.0.3");
+  crawl.Revisit();
+  EXPECT_EQ(crawl.Urls(), urls);
+  EXPECT_THAT(crawl.Find("walrus"), ElementsAre(server.Url("a.txt")));
+  EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b.txt")));
+  KvsConnection third;
+  ASSERT_EQ(KvsOpenHostConnection(crawl.engine.config, third, kLoopback, server.port(), 10), 0);
+  ASSERT_GE(KvsReadLine(third, 10), 0);
+  EXPECT_THAT(third.buffer, StartsWith("421 There are too many connected users"));
+}
+
+TEST(FtpSourceLimits, FilesWithoutATimeAreFetchedOnEachVisit) {
+  const FtpServer server(FtpProgram::kPyftpdlib, 300,
+                         "def ftp_MDTM(self, path):\n    self.respond('502 Command not implemented.')\n");
+  Publish(server, "a.txt", "walrus");
+  Publish(server, "pub/b.txt", "narwhal");
+  Crawl crawl(kSettings + ("Server " + server.Url() + "\n"));
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("walrus"), ElementsAre(server.Url("a.txt")));
+  EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b.txt")));
+
+  Publish(server, "a.txt", "dugong");  // Of the same date: only a fetch finds the change.
+  crawl.Revisit();
+  EXPECT_THAT(crawl.Find("dugong"), ElementsAre(server.Url("a.txt")));
+  EXPECT_EQ(crawl.Row(server.Url("pub/b.txt")), "200");
+}
 
 }  // namespace
 }  // namespace quorvant
