@@ -1,10 +1,13 @@
 #include "engine/store/search/cache_lookup.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <optional>
+#include <string>
 
+#include "engine/core/base/files.h"
 #include "engine/core/base/order.h"
-#include "engine/core/base/text.h"
 #include "engine/store/cache/category_code.h"
 #include "engine/store/cache/layout.h"
 #include "engine/store/search/query.h"
@@ -49,11 +52,16 @@ std::vector<KvsCacheIndexEntry> EntriesBySize(const KvsCacheFile& file, uint32_t
   return entries;
 }
 
+std::string FileOfWord(const KvsWorker& worker, size_t word) {
+  const uint32_t word_id = worker.query_crcs[word];
+  return KvsCacheFilePath(worker.config->VarDir, KvsRangeOf(word_id), KvsFileOf(word_id));
+}
+
 // The hits of one query word, by document. None when the word has no file that can be read.
 std::optional<std::vector<KvsHit>> LookUpWord(const KvsWorker& worker, size_t word,
                                               const RecordFilter& filter) {
   const uint32_t word_id = worker.query_crcs[word];
-  const KvsCacheFile file(KvsCacheFilePath(worker.config->VarDir, KvsRangeOf(word_id), KvsFileOf(word_id)));
+  const KvsCacheFile file(FileOfWord(worker, word));
   if (file.state() != KvsCacheFile::kSound) return std::nullopt;
   const uint32_t mask = uint32_t{1} << worker.query_order[word];
   std::vector<KvsHit> hits;
@@ -74,6 +82,10 @@ std::optional<std::vector<KvsHit>> LookUpWord(const KvsWorker& worker, size_t wo
 
 }  // namespace
 
+bool KvsOpensCacheFile(const KvsWorker& worker, size_t word) {
+  return static_cast<bool>(KvsOpenFile(FileOfWord(worker, word), O_RDONLY));
+}
+
 int KvsCompareHitIds(const KvsHit& a, const KvsHit& b) { return KvsThreeWay(a.url_id, b.url_id); }
 
 int KvsCompareIndexBySize(const KvsCacheIndexEntry& a, const KvsCacheIndexEntry& b) {
@@ -88,7 +100,7 @@ std::vector<KvsHit> KvsSearchCacheFiles(KvsWorker& worker, std::string_view quer
     const auto found = LookUpWord(worker, word, filter);
     if (!found) continue;
     if (found->empty() && worker.search_mode == kSearchAll) return {};
-    KvsAppendWordinfo(worker, KvsFormat(" %s: %zu", worker.query_words[word].c_str(), found->size()));
+    KvsAppendWordinfo(worker, KvsHitsEntry(worker.query_words[word], kCacheHitsLabel, found->size()));
     const size_t start = hits.size();
     hits.insert(hits.end(), found->begin(), found->end());
     MergeTail(hits, start);

@@ -85,4 +85,9 @@ void KvsAddWordinfoEntry(KvsWorker& worker, std::string_view entry) {
   KvsAppendWordinfo(worker, entry);
 }
 
+std::string KvsHitsEntry(std::string_view word, std::string_view label, size_t hits) {
+  std::string entry = " ";
+  return entry.append(word).append(label).append(std::to_string(hits));
+}
+
 }  // namespace quorvant

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/records/worker.h"
@@ -26,5 +27,11 @@ void KvsAppendWordinfo(KvsWorker& worker, std::string_view text);
 
 /// The same, after a comma unless it is the first entry.
 void KvsAddWordinfoEntry(KvsWorker& worker, std::string_view entry);
+
+/// How a lookup names a query word and the number of its hits in `wordinfo`: a blank, the word, its label and
+/// the number. Each lookup has a label of its own.
+inline constexpr std::string_view kSqlHitsLabel = " : ";
+inline constexpr std::string_view kCacheHitsLabel = ": ";
+std::string KvsHitsEntry(std::string_view word, std::string_view label, size_t hits);
 
 }  // namespace quorvant

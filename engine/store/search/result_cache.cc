@@ -13,6 +13,8 @@
 #include "engine/core/base/crc32.h"
 #include "engine/core/base/files.h"
 #include "engine/core/base/text.h"
+#include "engine/store/search/cache_lookup.h"
+#include "engine/store/search/query.h"
 
 namespace quorvant {
 namespace {
@@ -68,6 +70,43 @@ class FileWriter {
   std::string temporary_;
 };
 
+/// Takes " <word><label><number>" off the front of `rest`.
+bool TakeHitsEntry(std::string_view& rest, std::string_view word, std::string_view label) {
+  std::string start = " ";
+  start.append(word).append(label);
+  if (!rest.starts_with(start)) return false;
+  const size_t end = std::min(rest.find_first_not_of("0123456789", start.size()), rest.size());
+  if (end == start.size()) return false;
+  rest.remove_prefix(end);
+  return true;
+}
+
+bool TakeText(std::string_view& rest, std::string_view text) {
+  if (!rest.starts_with(text)) return false;
+  rest.remove_prefix(text.size());
+  return true;
+}
+
+/// Whether `wordinfo` holds the parse's `notes` and then names the worker's query words as the lookup of the
+/// storage mode does: the SQL lookup every word, after a comma but for the first entry; the cache-file lookup
+/// each word whose file it could read, one behind the other.
+bool NamesTheQueryWords(const KvsWorker& worker, std::string_view notes, std::string_view wordinfo) {
+  std::string_view rest = wordinfo;
+  if (!TakeText(rest, notes)) return false;
+  const bool cache_mode = worker.config->DBMode == kModeCache;
+  for (size_t word = 0; word < worker.query_words.size(); ++word) {
+    const std::string_view text = worker.query_words[word];
+    if (cache_mode) {
+      if (!TakeHitsEntry(rest, text, kCacheHitsLabel) && KvsOpensCacheFile(worker, word)) return false;
+    } else if ((!notes.empty() || word > 0) && !TakeText(rest, ", ")) {
+      return false;
+    } else if (!TakeHitsEntry(rest, text, kSqlHitsLabel)) {
+      return false;
+    }
+  }
+  return rest.empty();
+}
+
 }  // namespace
 
 std::string KvsResultCacheParameters(const KvsWorker& worker) {
@@ -87,7 +126,8 @@ std::string KvsResultCachePath(const KvsWorker& worker, std::string_view query) 
                    KvsComputeCrc32(KvsResultCacheParameters(worker)), KvsComputeCrc32(query));
 }
 
-std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const std::string& path) {
+std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const std::string& path,
+                                                      std::string_view query) {
   const uint64_t page_size = static_cast<uint32_t>(worker.page_size);
   const uint64_t page_start = static_cast<uint32_t>(worker.page_number) * page_size;
   if (page_start + page_size > kMaxCachedHits) return std::nullopt;
@@ -95,6 +135,14 @@ std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const s
   FileHead head;
   if (!file || KvsReadFull(file.get(), KvsStorageOf(&head)) != sizeof head || head.total <= 0)
     return std::nullopt;
+  const std::string wordinfo(KvsUntilNul({head.wordinfo.data(), kMaxWordinfoLength}));
+  const int32_t found = worker.found;
+  std::string before = std::move(worker.wordinfo);
+  KvsParseQuery(worker, query);
+  const bool ours = NamesTheQueryWords(worker, worker.wordinfo, wordinfo);
+  worker.found = found;
+  worker.wordinfo = std::move(before);
+  if (!ours) return std::nullopt;
 
   // A page past the end shows the last document.
   const auto total = static_cast<uint64_t>(head.total);
@@ -105,7 +153,7 @@ std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const s
   if (KvsReadFullAt(file.get(), storage, offset) != std::ssize(storage)) return std::nullopt;
 
   worker.found = head.total;
-  worker.wordinfo = KvsUntilNul({head.wordinfo.data(), kMaxWordinfoLength});
+  worker.wordinfo = wordinfo;
   std::fprintf(stderr, "found: %s wordinfo: %s\n", path.c_str(), worker.wordinfo.c_str());
   return hits;
 }

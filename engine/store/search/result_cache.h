@@ -19,9 +19,13 @@ std::string KvsResultCacheParameters(const KvsWorker& worker);
 /// The path of the file for `query` under the worker's present settings.
 std::string KvsResultCachePath(const KvsWorker& worker, std::string_view query);
 
-/// Exactly the hits of the worker's page, with `found` and `wordinfo` set from the file. None, with the
-/// worker unchanged, when the file is missing or does not hold the whole page.
-std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const std::string& path);
+/// Exactly the hits of the worker's page, with `found` and `wordinfo` set from the file. Files of other
+/// queries can have the same name, so a file answers only when its statistics name the words that `query` is
+/// parsed into (KvsParseQuery) as a lookup of them would. None, with `found` and `wordinfo` unchanged, when
+/// the file is missing, does not hold the whole page, or belongs to another query. The query fields hold the
+/// parse of `query` whenever the file's head could be read.
+std::optional<std::vector<KvsHit>> KvsReadResultCache(KvsWorker& worker, const std::string& path,
+                                                      std::string_view query);
 
 /// Puts all hits of a search in score order and writes the file, which appears whole or not at all. A
 /// failure is reported on standard error. Returns 0.

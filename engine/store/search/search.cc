@@ -93,31 +93,26 @@ bool TrackQuery(KvsWorker& worker, std::string_view query) {
   return KvsDbExecute(worker, statement) == kDone;
 }
 
-/// The hits of the worker's page, from the index itself. Also starts the writing of `cache_path`.
-std::optional<std::vector<KvsHit>> LookUpPage(KvsWorker& worker, std::string_view query,
-                                              const std::optional<std::string>& cache_path) {
-  auto hits = worker.config->DBMode == kModeCache ? KvsSearchCacheFiles(worker, query)
-                                                  : KvsSearchSqlTables(worker, query);
-  if (!hits) return std::nullopt;
-  const Page page = PageOf(worker);
-  if (page.count == 0) return std::vector<KvsHit>();
-  if (static_cast<uint32_t>(worker.page_number) < kPartlyOrderedPages) {
-    KvsPartialOrderHits(*hits, page.first + page.count - 1);
-  } else {
-    KvsOrderHitsByRank(*hits);
-  }
-  if (cache_path) KvsWriteResultCacheInBackground(worker, *cache_path, *hits);
-  const auto shown = std::span(*hits).subspan(page.first, page.count);
-  return std::vector(shown.begin(), shown.end());
+/// All hits of the query, from the index itself.
+std::optional<std::vector<KvsHit>> LookUp(KvsWorker& worker, std::string_view query) {
+  if (worker.config->DBMode == kModeCache) return KvsSearchCacheFiles(worker, query);
+  return KvsSearchSqlTables(worker, query);
 }
 
-/// The same, but from the result cache where that is on and holds the page.
-std::optional<std::vector<KvsHit>> FindPage(KvsWorker& worker, std::string_view query) {
-  if (!worker.use_result_cache) return LookUpPage(worker, query, std::nullopt);
-  TraceParameters(KvsResultCacheParameters(worker));
-  const std::string path = KvsResultCachePath(worker, query);
-  if (auto hits = KvsReadResultCache(worker, path)) return hits;
-  return LookUpPage(worker, query, path);
+/// The hits of the worker's page, with as many of `hits` put in order as that needs. Also starts the writing
+/// of `cache_path`, if there is one.
+std::vector<KvsHit> TakePage(KvsWorker& worker, std::vector<KvsHit>& hits,
+                             const std::optional<std::string>& cache_path) {
+  const Page page = PageOf(worker);
+  if (page.count == 0) return {};
+  if (static_cast<uint32_t>(worker.page_number) < kPartlyOrderedPages) {
+    KvsPartialOrderHits(hits, page.first + page.count - 1);
+  } else {
+    KvsOrderHitsByRank(hits);
+  }
+  if (cache_path) KvsWriteResultCacheInBackground(worker, *cache_path, hits);
+  const auto shown = std::span(hits).subspan(page.first, page.count);
+  return {shown.begin(), shown.end()};
 }
 
 bool FetchDocuments(KvsWorker& worker, std::span<const KvsHit> hits, KvsResult& result) {
@@ -159,13 +154,26 @@ KvsResultPtr KvsRunSearch(KvsWorker& worker, std::string_view query) {
   worker.found = 0;
   TraceParameters(worker.config->category_limit);
 
-  const std::optional<std::vector<KvsHit>> hits = FindPage(worker, query);
-  if (!hits || !TrackQuery(worker, query)) return nullptr;
+  std::optional<std::string> cache_path;
+  std::optional<std::vector<KvsHit>> page;
+  if (worker.use_result_cache) {
+    TraceParameters(KvsResultCacheParameters(worker));
+    cache_path = KvsResultCachePath(worker, query);
+    page = KvsReadResultCache(worker, *cache_path, query);
+  }
+  std::optional<std::vector<KvsHit>> all;
+  if (!page) {
+    all = LookUp(worker, query);
+    if (!all) return nullptr;
+  }
+  // Before the cache file is begun: a query that was not logged leaves none.
+  if (!TrackQuery(worker, query)) return nullptr;
+  if (!page) page = TakePage(worker, *all, cache_path);
 
   KvsResultPtr result(new KvsResult);
   result->total = worker.found;
   result->wordinfo = worker.wordinfo;
-  if (!hits->empty() && !FetchDocuments(worker, *hits, *result)) return nullptr;
+  if (!page->empty() && !FetchDocuments(worker, *page, *result)) return nullptr;
   result->elapsed = static_cast<int32_t>(KvsElapsedMilliseconds() - start);
   return result;
 }

@@ -87,7 +87,7 @@ std::optional<std::vector<KvsHit>> KvsSearchSqlTables(KvsWorker& worker, std::st
     word_hits[probe.number] += hits.size() - before;
   }
   for (size_t i = 0; i < word_hits.size(); ++i) {
-    KvsAddWordinfoEntry(worker, KvsFormat(" %s : %zu", worker.query_words[i].c_str(), word_hits[i]));
+    KvsAddWordinfoEntry(worker, KvsHitsEntry(worker.query_words[i], kSqlHitsLabel, word_hits[i]));
   }
   KvsOrderHitsByUrl(hits);
   KvsMergeHitsPerUrl(worker, hits);

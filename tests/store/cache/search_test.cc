@@ -93,6 +93,11 @@ TEST_F(CacheSearchTest, PassesOverAWordWhoseFileIsDamaged) {
 
 class ResultCacheTest : public CacheSearchTest {
  protected:
+  ResultCacheTest() {
+    engine_.config.DBMode = kModeCache;
+    worker_.wordinfo = " cat: 9";
+  }
+
   // Documents 1 to `count`, the best last.
   static std::vector<KvsHit> Hits(int count) {
     std::vector<KvsHit> hits;
@@ -106,10 +111,10 @@ class ResultCacheTest : public CacheSearchTest {
   }
 
   // The first document of a page and the number of its documents; both 0 for a miss.
-  std::pair<int, size_t> Page(int number, int size) {
+  std::pair<int, size_t> Page(int number, int size, std::string_view query = "cat") {
     worker_.page_number = number;
     worker_.page_size = size;
-    const auto hits = KvsReadResultCache(worker_, path_);
+    const auto hits = KvsReadResultCache(worker_, path_, query);
     if (!hits) return {0, 0};
     return {hits->at(0).url_id, hits->size()};
   }
@@ -148,6 +153,49 @@ TEST_F(ResultCacheTest, WritesTheTotalTheStatisticsAndTheRankedHits) {
   EXPECT_THAT(Page(0, 20), Pair(2, 2));
   EXPECT_EQ(worker_.found, 2);
   EXPECT_EQ(worker_.wordinfo, " cat: 2");
+}
+
+TEST_F(ResultCacheTest, AnswersOnlyAQueryWhoseWordsItsHeadNames) {
+  engine_.config.MaxWordLength = 4;  // Leaves out "horse", which the statistics note first.
+  const struct {
+    KvsDbMode mode;
+    const char* wordinfo;
+    const char* query;
+    bool answers;
+  } cases[] = {
+      {kModeCache, " cat: 9", "cat", true},
+      {kModeCache, " cat: 9", "dog", false},
+      {kModeCache, " cat: 9", "ca", false},
+      {kModeCache, " cat: 9", "cat dog", false},       // dog has a cache file, so its hits would be named.
+      {kModeCache, " cat: 9", "bird cat bird", true},  // bird has none.
+      {kModeCache, " cat: 9 dog: 0", "cat dog", true},
+      {kModeCache, " cat: 9 dog: 0", "dog cat", false},
+      {kModeCache, " cat: 9 dog: 0", "cat", false},
+      {kModeCache, " horse :stopword cat: 9", "horse cat", true},
+      {kModeCache, " horse :stopword cat: 9", "cat", false},
+      {kModeCache, " cat: 9", "horse cat", false},
+      {kModeCrc, " cat : 9,  bird : 0", "cat bird", true},
+      {kModeCrc, " cat : 9,  bird : 0", "bird cat", false},
+      {kModeCrc, " cat : 9", "cat bird", false},
+      {kModeCrc, " cat : 9,  bird : 0", "cat", false},
+      {kModeCrc, " horse :stopword,  cat : 9", "horse cat", true},
+      {kModeCrc, " cat : 9", "horse cat", false},
+      {kModeCrc, " cat: 9", "cat", false},
+      {kModeCrc, " cat : 9x", "cat", false},
+      {kModeCrc, " cat : ", "cat", false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.mode << ", '" << test.wordinfo << "' for " << test.query);
+    engine_.config.DBMode = test.mode;
+    worker_.wordinfo = test.wordinfo;
+    Write(3);
+    worker_.found = -1;
+    worker_.wordinfo = "before";
+    const int first = test.answers ? 3 : 0;
+    EXPECT_THAT(Page(0, 20, test.query), Pair(first, first));
+    EXPECT_EQ(worker_.found, test.answers ? 3 : -1);
+    EXPECT_EQ(worker_.wordinfo, test.answers ? test.wordinfo : "before");
+  }
 }
 
 TEST_F(ResultCacheTest, ServesOnlyPagesThatItHoldsWhole) {

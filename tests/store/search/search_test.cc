@@ -46,11 +46,23 @@ TEST_F(RunSearch, ShowsThePageThatIsAskedForBestFirst) {
   }
 }
 
-TEST_F(RunSearch, AnswersFromTheResultCacheAsItWouldFromTheIndex) {
-  const TempDir work;
-  work.MakeDirectory("cache");
-  config.VarDir = work.path() + '/';
-  worker.use_result_cache = true;
+class CachedSearch : public RunSearch {
+ protected:
+  CachedSearch() {
+    work_.MakeDirectory("cache");
+    config.VarDir = work_.path() + '/';
+    worker.use_result_cache = true;
+  }
+
+  void StoreFishAndCat() {
+    Store(1, {{2, "fish"}});
+    Store(2, {{2, "cat"}});
+  }
+
+  const TempDir work_;
+};
+
+TEST_F(CachedSearch, AnswersAsTheIndexWould) {
   worker.page_size = 2;
   StoreCats(5);
   EXPECT_THAT(Found("cat"), ElementsAre(5, 4));
@@ -64,6 +76,39 @@ TEST_F(RunSearch, AnswersFromTheResultCacheAsItWouldFromTheIndex) {
     EXPECT_EQ(Found("cat"), ids) << number;
   }
   EXPECT_THAT(Search("cat"), FieldsAre(5, 5, 5, testing::_, " cat : 5", testing::SizeIs(1)));
+}
+
+TEST_F(CachedSearch, AnswersQueriesThatShareAFileEachWithItsOwnHits) {
+  worker.search_mode = kSearchAny;
+  StoreFishAndCat();
+  const std::string path = KvsResultCachePath(worker, "fish ludsiil");
+  ASSERT_EQ(KvsResultCachePath(worker, "cat qkeoyez"), path);
+  const struct {
+    const char* query;
+    int32_t id;
+    const char* wordinfo;
+  } searches[] = {{"fish ludsiil", 1, " fish : 1,  ludsiil : 0"},
+                  {"cat qkeoyez", 2, " cat : 1,  qkeoyez : 0"},
+                  {"fish ludsiil", 1, " fish : 1,  ludsiil : 0"}};
+  for (const auto& search : searches) {
+    EXPECT_THAT(Found(search.query), ElementsAre(search.id)) << search.query;
+    // Each search that was not answered from the file rewrites it.
+    ASSERT_TRUE(WaitUntil([&] { return KvsReadFile(path).value_or("").find(search.wordinfo) == 4; }));
+  }
+}
+
+TEST_F(CachedSearch, WritesNoFileWhenItsQueryCannotBeLogged) {
+  worker.track_flags = kTrackQueries;
+  StoreFishAndCat();
+  Rows("RENAME TABLE qtrack TO hidden");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KvsRunSearch(worker, "fish"), nullptr);
+  testing::internal::GetCapturedStderr();
+  Rows("RENAME TABLE hidden TO qtrack");
+  EXPECT_THAT(Found("cat"), ElementsAre(2));
+  // A writer of the first search would have started before the one of the second.
+  ASSERT_TRUE(WaitUntil([&] { return KvsReadFile(KvsResultCachePath(worker, "cat")).has_value(); }));
+  EXPECT_FALSE(KvsReadFile(KvsResultCachePath(worker, "fish")));
 }
 
 TEST_F(RunSearch, FillsDocumentsFromTheirRowsAndLeavesAGapForALostOne) {
