@@ -31,9 +31,15 @@ std::string LikeOperand(const KvsConfig& config, const std::string& column) {
   return KvsDialectOf(config.db_type).like_needs_concatenation ? "(" + column + "||'')" : column;
 }
 
+/// The characters that stand for others in a LIKE pattern.
+constexpr std::string_view kLikeWildcards = "%_";
+
+/// The one site that `pattern` can match, 0 when that is not one: when the pattern has no scheme or host, or
+/// a wildcard in them.
 int32_t SiteOf(std::string_view pattern) {
   KvsUrl url;
   if (KvsSplitUrl(url, pattern) != 0 || url.schema.empty() || url.hostinfo.empty()) return 0;
+  if (KvsSiteRoot(url).find_first_of(kLikeWildcards) != std::string::npos) return 0;
   return static_cast<int32_t>(KvsSiteId(url));
 }
 
@@ -87,6 +93,7 @@ int KvsResetRestrictions(KvsConfig& config) {
 
 int KvsResetUrlRestriction(KvsConfig& config) {
   config.url_limit.clear();
+  config.site_limit = 0;
   return 0;
 }
 

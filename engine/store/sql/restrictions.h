@@ -21,7 +21,8 @@ struct KvsTimeLimit {
 
 /// Each adds a value and returns 0. Texts are unquoted LIKE patterns, and are quoted for the database type
 /// that is configured by then; a category also takes those that begin with it. A search of the cache files
-/// sees only the last tag, the last category and the site of the last URL pattern.
+/// sees only the last tag, the last category and the site of the last URL pattern; a pattern with a wildcard
+/// in its scheme or host gives it no site, and so every site.
 int KvsRestrictTag(KvsConfig& config, std::string_view tag);
 int KvsRestrictStatus(KvsConfig& config, int32_t status);
 int KvsRestrictUrl(KvsConfig& config, std::string_view pattern);
@@ -34,7 +35,7 @@ int KvsRestrictTime(KvsConfig& config, const KvsTimeLimit& range);
 /// Lifts every restriction. Returns 0.
 int KvsResetRestrictions(KvsConfig& config);
 
-/// Lifts the URL patterns, but leaves `site_limit`. Returns 0.
+/// Lifts the URL patterns, and the site that they set for a search of the cache files. Returns 0.
 int KvsResetUrlRestriction(KvsConfig& config);
 
 /// Which restrictions a statement carries, and in what order.

@@ -8,10 +8,17 @@
 
 #include "engine/core/base/crc32.h"
 #include "engine/core/base/text.h"
+#include "engine/core/url/url.h"
+#include "engine/store/cache/client.h"
 #include "engine/store/search/cache_lookup.h"
 #include "engine/store/search/result_cache.h"
+#include "engine/store/search/search.h"
+#include "engine/store/sql/restrictions.h"
+#include "engine/store/sql/word_tables.h"
 #include "tests/store/cache/faults.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/mariadb.h"
+#include "tests/support/process.h"
 #include "tests/support/work_directory.h"
 
 namespace quorvant {
@@ -235,6 +242,61 @@ TEST_F(ResultCacheTest, TheBackgroundWriterLeavesTheCallerNoChild) {
   siginfo_t ended{};
   waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
   EXPECT_EQ(ended.si_pid, 0);
+}
+
+// Pages of two sites, in the cache files and in the tables of the crc mode.
+class SiteRestrictionTest : public testing::Test {
+ protected:
+  SiteRestrictionTest() {
+    const char* const urls[] = {"http://a/docs/1", "http://b/docs/2", "http://a/docs/3"};
+    Require(KvsOpenWordLogs(cache_.config, cache_.worker.db.error_text) == kDone, "open the word logs");
+    for (int32_t id = 1; const std::string url : urls) {
+      database_.Query(KvsFormat("INSERT INTO url (rec_id,url) VALUES (%d,'%s')", id, url.c_str()));
+      KvsUrl parts;
+      KvsSplitUrl(parts, url);
+      for (KvsWorker* worker : {&cache_.worker, &crc_.worker}) {
+        worker->words = {{2, "page"}};
+        Require(KvsSaveDocumentWords(*worker, id, static_cast<int32_t>(KvsSiteId(parts)), "", "") == kDone,
+                "store " + url);
+      }
+      ++id;
+    }
+    KvsCloseWordLogs(cache_.config);
+    Require(RunProgram({BuiltProgram("examples/merge"), var_.path(), "1"}).status == 0, "merge");
+  }
+
+  static std::vector<int32_t> Find(KvsWorker& worker) {
+    testing::internal::CaptureStderr();
+    const KvsResultPtr result = KvsRunSearch(worker, "page");
+    testing::internal::GetCapturedStderr();
+    Require(result != nullptr, worker.db.error_text);
+    std::vector<int32_t> ids;
+    for (const KvsDocument& document : result->docs) ids.push_back(document.rec_id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  WorkDirectory var_;
+  TestDatabase database_;
+  TestEngine cache_{database_.DbAddr() + "DBMode cache\nVarDir " + var_.path()};
+  TestEngine crc_{database_.DbAddr() + "DBMode crc"};
+};
+
+TEST_F(SiteRestrictionTest, FindsInTheCacheFilesWhatTheTablesGive) {
+  // Each step lifts the URL restriction before it adds its own, if any.
+  const std::pair<const char*, std::vector<int32_t>> steps[] = {
+      {"http://a/%", {1, 3}}, {nullptr, {1, 2, 3}},           {"http://%/docs/%", {1, 2, 3}},
+      {"http://b/%", {2}},    {"http://_/docs/%", {1, 2, 3}},
+  };
+  for (const auto& [pattern, ids] : steps) {
+    SCOPED_TRACE(pattern ? pattern : "none");
+    for (KvsConfig* config : {&cache_.config, &crc_.config}) {
+      KvsResetUrlRestriction(*config);
+      if (pattern) KvsRestrictUrl(*config, pattern);
+    }
+    EXPECT_EQ(Find(crc_.worker), ids);
+    EXPECT_EQ(Find(cache_.worker), ids);
+  }
 }
 
 }  // namespace

@@ -191,12 +191,26 @@ TEST(Restrictions, KeepTheLastValuesForTheCacheFiles) {
   KvsRestrictTag(config, "02");
   KvsRestrictCategory(config, "03");
   KvsRestrictUrl(config, "http://u@h:81/docs/%");
+  EXPECT_EQ(config.site_limit, static_cast<int32_t>(KvsComputeCrc32("http://u@h:81/")));
   KvsResetUrlRestriction(config);
   EXPECT_EQ(config.cache_tag_limit + config.cache_category_limit + config.url_limit, "0203");
-  EXPECT_EQ(config.site_limit, static_cast<int32_t>(KvsComputeCrc32("http://u@h:81/")));
-  KvsRestrictUrl(config, "/docs/%");
   EXPECT_EQ(config.site_limit, 0);
   EXPECT_EQ(KvsRestrictTime(config, {0, 1}), -1);
+}
+
+TEST(Restrictions, GiveASiteOnlyForAPatternOfOneSite) {
+  const std::pair<const char*, const char*> patterns[] = {
+      {"http://h/%", "http://h/"},  {"http://h/_%", "http://h/"}, {"/docs/%", nullptr},
+      {"http://%/docs/%", nullptr}, {"http://h_/", nullptr},      {"%://h/", nullptr},
+      {"http://u_@h/", nullptr},    {"http://h:8%/", nullptr},
+  };
+  for (const auto& [pattern, site] : patterns) {
+    KvsConfig config;
+    KvsRestrictUrl(config, "http://other/");
+    KvsRestrictUrl(config, pattern);
+    EXPECT_EQ(config.site_limit, site ? static_cast<int32_t>(KvsComputeCrc32(site)) : 0) << pattern;
+    EXPECT_THAT(config.url_limit, testing::EndsWith(std::string(" OR url.url LIKE '") + pattern + "')"));
+  }
 }
 
 TEST_F(Reports, CountStatusesBeforeAndAfterAnExpiry) {
