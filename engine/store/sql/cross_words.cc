@@ -31,7 +31,9 @@ KvsStatus ResolveTargets(KvsWorker& worker) {
   const KvsCrossWord* previous = nullptr;
   for (KvsCrossWord& entry : worker.cross_words) {
     const bool same_target = previous && previous->url == entry.url;
-    entry.url_id = same_target ? previous->url_id : KvsResolveUrlId(worker, entry.url);
+    // Asked of the table even where ids are checksums: the link may have no row, or one whose id another
+    // took.
+    entry.url_id = same_target ? previous->url_id : KvsFindUrlRow(worker, entry.url);
     if (KvsDbFailed(worker.db)) return kFailed;
     previous = &entry;
   }

@@ -10,7 +10,8 @@
 namespace quorvant {
 
 /// Replaces the cross-words that the document `ref_id` wrote by the worker's list, whose `url_id`s it fills
-/// in. Words whose target is not a row of the url table are left out, so store the links first.
+/// in. Words whose target is not a row of the url table are left out, so store the links first; with
+/// `UseCRC32UrlId` so are those whose target lost its id to another URL.
 KvsStatus KvsSaveCrossWords(KvsWorker& worker, int32_t ref_id);
 
 /// Removes the cross-words that point to `url_id` or, when that is 0, those that `ref_id` wrote.

@@ -44,6 +44,7 @@ KvsStatus RemoveTogether(KvsWorker& worker, const KvsDbResult& batch) {
 }  // namespace
 
 KvsStatus KvsRemoveUrl(KvsWorker& worker, int32_t url_id) {
+  if (url_id == 0) return kNoUrl;
   if (KvsRemoveCrossWordsBothWays(worker, url_id) != kDone) return kFailed;
   if (KvsRemoveDocumentWords(worker, url_id) != kDone) return kFailed;
   return KvsDbExecute(worker, KvsFormat("DELETE FROM url WHERE rec_id=%d", url_id));

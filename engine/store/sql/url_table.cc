@@ -8,6 +8,7 @@
 #include "engine/core/base/text.h"
 #include "engine/core/db/db.h"
 #include "engine/core/db/dialect.h"
+#include "engine/core/records/log.h"
 #include "engine/store/sql/restrictions.h"
 
 namespace quorvant {
@@ -30,6 +31,18 @@ int32_t FirstNumber(const KvsDbResult& result) { return result.empty() ? 0 : res
 
 int32_t Crc32Id(std::string_view url) { return static_cast<int32_t>(KvsComputeCrc32(url)); }
 
+/// Checks that the row `id` holds `url`, which was just added under its checksum. One of another URL with the
+/// same checksum keeps that id, and `url` is then logged and left without a row.
+KvsStatus CheckOwnId(KvsWorker& worker, std::string_view url, int32_t id) {
+  const KvsDbResult rows = KvsDbQuery(worker, KvsFormat("SELECT url FROM url WHERE rec_id=%d", id));
+  if (KvsDbFailed(worker.db)) return kFailed;
+  if (!rows.empty() && rows[0][0] != url) {
+    KvsLogForWorker(worker, kLogError, "URL id %d of %s is taken by %s", id, std::string(url).c_str(),
+                    std::string(rows[0][0]).c_str());
+  }
+  return kDone;
+}
+
 }  // namespace
 
 KvsStatus AddURL(KvsWorker& worker, std::string_view url, int32_t referrer, int32_t hops,
@@ -46,7 +59,9 @@ KvsStatus AddURL(KvsWorker& worker, std::string_view url, int32_t referrer, int3
                                     Literal(worker, category, kMaxLabelLength) + ")");
   };
   if (worker.config->UseCRC32UrlId) {
-    return insert("rec_id,url,referrer,hops", KvsFormat("%d,", Crc32Id(url)) + link(url.size()));
+    const int32_t id = Crc32Id(url);
+    if (insert("rec_id,url,referrer,hops", KvsFormat("%d,", id) + link(url.size())) != kDone) return kFailed;
+    return CheckOwnId(worker, url, id);
   }
   const KvsIdSource ids = KvsDialectOf(worker.config->db_type).ids;
   if (ids == KvsIdSource::kSeqColumn) {
@@ -62,6 +77,10 @@ KvsStatus AddURL(KvsWorker& worker, std::string_view url, int32_t referrer, int3
 
 int32_t KvsResolveUrlId(KvsWorker& worker, std::string_view url) {
   if (worker.config->UseCRC32UrlId) return Crc32Id(url);
+  return KvsFindUrlRow(worker, url);
+}
+
+int32_t KvsFindUrlRow(KvsWorker& worker, std::string_view url) {
   return FirstNumber(KvsDbQuery(worker, "SELECT rec_id FROM url WHERE url=" + Literal(worker, url)));
 }
 

@@ -33,13 +33,18 @@ struct KvsIndexedUrl {
   std::string_view category = {};
 };
 
-/// Adds a row that is due at once. A URL that is there already stays as it is, and that is no failure.
+/// Adds a row that is due at once. A URL that is there already stays as it is, and that is no failure. With
+/// `UseCRC32UrlId`, a URL whose id a row of another URL has is not stored either; it is logged at level 1.
 KvsStatus AddURL(KvsWorker& worker, std::string_view url, int32_t referrer, int32_t hops,
                  std::string_view tag, std::string_view category);
 
 /// The `rec_id` of a URL; 0 when it has no row, or the handle's error flag is set. With `UseCRC32UrlId` the
-/// id is computed, and the table is not asked.
+/// id is computed, and the table is not asked: the URL may have no row, or have lost its id to another one.
 int32_t KvsResolveUrlId(KvsWorker& worker, std::string_view url);
+
+/// The `rec_id` of the row that holds the URL, which the table is asked for whatever the ids are; 0 when
+/// there is none, or the handle's error flag is set.
+int32_t KvsFindUrlRow(KvsWorker& worker, std::string_view url);
 
 KvsStatus KvsSetUrlStatus(KvsWorker& worker, int32_t rec_id, int32_t status, int32_t period);
 
@@ -57,7 +62,11 @@ KvsStatus KvsWriteDuplicateUrl(KvsWorker& worker, int32_t rec_id, int32_t status
 /// Makes the restricted rows due now. The time restriction does not apply.
 KvsStatus KvsExpireUrls(KvsWorker& worker);
 
-/// Removes a URL's cross-words, its words and, last, its row: after a failure it can be tried again.
+/// What KvsRemoveUrl gives for the id 0, which names no URL.
+inline constexpr KvsStatus kNoUrl = KvsStatus{0};
+
+/// Removes a URL's cross-words, its words and, last, its row: after a failure it can be tried again. For the
+/// id 0 it sends nothing, and gives kNoUrl.
 KvsStatus KvsRemoveUrl(KvsWorker& worker, int32_t url_id);
 
 /// Removes the restricted URLs in the same way. With no restriction at all it empties the word tables, the

@@ -50,15 +50,17 @@ TEST_F(Dialects, StoreWords) {
 TEST_F(Dialects, StoreCrossWords) {
   config.DBMode = kModeCrc;
   config.UseCRC32UrlId = true;
+  Rows("INSERT INTO url (rec_id,url) VALUES (-873187034,'123456789')");
   worker.cross_words = {{32, "a", "123456789"}};
   const std::string remove = "DELETE FROM ncrossdict WHERE ref_id=7";
+  const std::string target = "SELECT rec_id FROM url WHERE url='123456789'";
   const std::string insert = "INSERT INTO ncrossdict (ref_id,url_id,word_id,intag) VALUES";
   const std::string row = "(7,-873187034,-390611389,32)";
   Check([&] { KvsSaveCrossWords(worker, 7); },
-        {{kDbMysql, {remove, "LOCK TABLES ncrossdict WRITE", insert + " " + row, "UNLOCK TABLES"}},
-         {kDbPgsql, {remove, "BEGIN WORK", insert + row, "END WORK"}},
-         {kDbOracle, {remove, "COMMIT", insert + row, "COMMIT"}},
-         {kDbIbase, {remove, insert + row}}});
+        {{kDbMysql, {remove, target, "LOCK TABLES ncrossdict WRITE", insert + " " + row, "UNLOCK TABLES"}},
+         {kDbPgsql, {remove, target, "BEGIN WORK", insert + row, "END WORK"}},
+         {kDbOracle, {remove, target, "COMMIT", insert + row, "COMMIT"}},
+         {kDbIbase, {remove, target, insert + row}}});
 }
 
 TEST_F(Dialects, WipeWords) {
@@ -87,7 +89,9 @@ TEST_F(Dialects, NumberNewRows) {
         {{kDbOracle, {insert("url,referrer,hops,rec_id", "'" + head + "''',1,2,next_url_id.nextval")}}});
 
   config.UseCRC32UrlId = true;
-  Check(add, {{kDbOracle, {insert("rec_id,url,referrer,hops", "-873187034,'123456789',1,2")}}});
+  Check(add, {{kDbOracle,
+               {insert("rec_id,url,referrer,hops", "-873187034,'123456789',1,2"),
+                "SELECT url FROM url WHERE rec_id=-873187034"}}});
 }
 
 TEST_F(Dialects, TakeTargets) {

@@ -8,6 +8,7 @@
 #include "engine/core/base/crc32.h"
 #include "engine/core/base/text.h"
 #include "engine/core/db/db.h"
+#include "engine/core/records/log.h"
 #include "engine/store/sql/cross_words.h"
 #include "engine/store/sql/restrictions.h"
 #include "engine/store/sql/robots_table.h"
@@ -141,10 +142,36 @@ TEST_P(Words, OfLinksAreFiledUnderKnownTargets) {
   EXPECT_THAT(StoredLinks(), IsEmpty());
 }
 
+TEST_P(Words, OfALinkWhoseIdIsTakenAreDropped) {
+  config.UseCRC32UrlId = true;
+  KvsChangeLogLevel(config, kLogError);
+  const std::string first = "http://h/p29685295", second = "http://h/p32060020";
+  const int32_t id = KvsResolveUrlId(worker, first);
+  ASSERT_EQ(KvsResolveUrlId(worker, second), id);
+  EXPECT_EQ(AddURL(worker, first, 0, 0, "", ""), kDone);
+  EXPECT_EQ(AddURL(worker, second, 0, 0, "", ""), kDone);
+  EXPECT_EQ(AddURL(worker, first, 0, 0, "", ""), kDone);
+  EXPECT_THAT(Rows("SELECT rec_id,url FROM url"), ElementsAre(std::to_string(id) + '|' + first));
+  EXPECT_EQ(engine.Log(), "URL id " + std::to_string(id) + " of " + second + " is taken by " + first + "\n");
+
+  StoreLinks(7, {{32, "first", first}, {32, "second", second}, {32, "unknown", "http://h/"}});
+  EXPECT_THAT(StoredLinks(), ElementsAre(Link(7, id, "first", 32)));
+}
+
 TEST_P(Words, GoWithTheirUrl) {
   StoreRing();
   ASSERT_EQ(KvsRemoveUrl(worker, 2), kDone);
   ExpectRingWithoutItsSecond();
+}
+
+TEST_P(Words, StayWhenNoUrlIsNamed) {
+  StoreRing();
+  Rows("UPDATE url SET rec_id=0 WHERE rec_id=2");
+  for (const bool cross_words : {true, false}) {
+    config.CrossWords = cross_words;
+    EXPECT_THAT(Sent([&] { EXPECT_EQ(KvsRemoveUrl(worker, 0), 0); }), IsEmpty());
+  }
+  EXPECT_THAT(Rows("SELECT rec_id FROM url"), UnorderedElementsAre("0", "1", "3"));
 }
 
 TEST_P(Words, GoWithTheRestrictedUrlsOrWithEverything) {
