@@ -133,6 +133,7 @@ TEST_F(UrlTable, InCacheModeLogsADeletionForEachRemovedRow) {
   const std::string raw = work.MakeDirectory("raw");
   ASSERT_EQ(KvsRemoveLimitedUrls(worker), kDone);
   EXPECT_EQ(KvsCountUrlRows(worker), 1);
+  EXPECT_EQ(KvsRemoveUrl(worker, 0), kNoUrl);
   std::vector<uintmax_t> sizes;
   for (const auto& log : std::filesystem::directory_iterator(raw)) sizes.push_back(log.file_size());
   EXPECT_THAT(sizes, UnorderedElementsAre(0, 130 * sizeof(KvsDelRecord)));
