@@ -98,11 +98,10 @@ bool NamesTheQueryWords(const KvsWorker& worker, std::string_view notes, std::st
     const std::string_view text = worker.query_words[word];
     if (cache_mode) {
       if (!TakeHitsEntry(rest, text, kCacheHitsLabel) && KvsOpensCacheFile(worker, word)) return false;
-    } else if ((!notes.empty() || word > 0) && !TakeText(rest, ", ")) {
-      return false;
-    } else if (!TakeHitsEntry(rest, text, kSqlHitsLabel)) {
-      return false;
+      continue;
     }
+    const bool first = notes.empty() && word == 0;
+    if (!(first || TakeText(rest, ", ")) || !TakeHitsEntry(rest, text, kSqlHitsLabel)) return false;
   }
   return rest.empty();
 }
