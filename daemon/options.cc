@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 #include "engine/core/base/version.h"
 
@@ -23,6 +24,19 @@ Options are:
 Please mail bug reports and suggestions to <%s>.
 )";
 
+constexpr int kHighestPort = 65535;
+
+// Anything else would have the daemon listen on a port that it did not report, or on one that the system
+// picked.
+std::optional<int> ParsePort(std::string_view text) {
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > kHighestPort) {
+    return std::nullopt;
+  }
+  return port;
+}
+
 }  // namespace
 
 std::optional<KvsDaemonOptions> KvsParseOptions(int argc, char** argv) {
@@ -31,7 +45,9 @@ std::optional<KvsDaemonOptions> KvsParseOptions(int argc, char** argv) {
     if (option == 'w') {
       options.prefix = std::string(optarg) + '/';
     } else if (option == 'p') {
-      options.port = std::atoi(optarg);
+      const std::optional<int> port = ParsePort(optarg);
+      if (!port) return std::nullopt;
+      options.port = *port;
     } else {
       return std::nullopt;
     }

@@ -9,8 +9,8 @@
 namespace quorvant {
 
 struct KvsDaemonOptions {
-  std::string prefix = "./";  ///< The working directory, with a slash at its end.
-  int port = kDefaultCollectorPort;
+  std::string prefix = "./";         ///< The working directory, with a slash at its end.
+  int port = kDefaultCollectorPort;  ///< From 1 to 65535.
 };
 
 /// None when the usage text is due.

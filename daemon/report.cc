@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
@@ -15,10 +17,21 @@ namespace {
 
 constexpr size_t kStampSize = 100;
 
+// The daemon holds SIGPIPE back for its signal loop, so a line that nobody reads leaves one waiting there.
+// Its report would be such a line too, and the daemon would spin for ever. The signal that the failed write
+// has sent to this thread is taken first, before any that came from outside.
+void TakeOwnSigpipe() {
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  const timespec at_once{};
+  while (sigtimedwait(&sigpipe, nullptr, &at_once) < 0 && errno == EINTR) continue;
+}
+
 void WriteLine(const char* format, va_list arguments) {
-  // With nobody reading the log, the line about one SIGPIPE would raise the next, for ever.
   const KvsSigpipeBlock no_signal;
-  KvsWriteAll(STDERR_FILENO, KvsFormatLogStamp() + ' ' + KvsFormatList(format, arguments) + '\n');
+  const std::string line = KvsFormatLogStamp() + ' ' + KvsFormatList(format, arguments) + '\n';
+  if (!KvsWriteAll(STDERR_FILENO, line) && errno == EPIPE) TakeOwnSigpipe();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <sstream>
 #include <thread>
 
 #include "engine/core/base/text.h"
@@ -14,9 +16,10 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 
+// Each run is expected to end at once.
 RunResult RunDaemon(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), BuiltProgram("bin/quorvant"));
-  return RunProgram(arguments);
+  return RunProgram(arguments, std::chrono::seconds(30));
 }
 
 // Whatever is sent from now on waits in the sockets.
@@ -27,9 +30,15 @@ void Freeze(Process& process) {
 }
 
 TEST_F(Daemon, PrintsItsUsage) {
-  for (const char* argument : {"-?", "-h", "-x", "-p", "extra"}) {
-    const RunResult result = RunDaemon({"-w", work_.path(), argument});
-    EXPECT_EQ(result.status, 1) << argument;
+  const std::vector<std::vector<std::string>> cases = {
+      {"-?"},        {"-h"},           {"-x"},          {"-p"},        {"extra"},
+      {"-p", "abc"}, {"-p", "119912"}, {"-p", "65536"}, {"-p", "0"},   {"-p", "-1"},
+      {"-p", "80x"}, {"-p", ""},       {"-p", " 80"},   {"-p", "+80"}, {"-p", "4294967377"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    std::vector<std::string> command = {"-w", work_.path()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const RunResult result = RunDaemon(command);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(arguments);
     EXPECT_THAT(result.errors, HasSubstr("\nquorvant from zendrik-3.1.19/MySQL\n\n"
                                          "Usage: quorvant [OPTIONS]\n\n"
                                          "Options are:\n"
@@ -107,6 +116,40 @@ TEST_F(Daemon, WorksInTheCurrentDirectoryWithItsStreamsClosed) {
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), 0);
   EXPECT_EQ(Live(), (Pair{Deletion(1), Record(1, 1)}));
+}
+
+// The clock ticks that the process has spent, on its own and in the system.
+long CpuTicks(const Process& process) {
+  const std::string stat = ReadFile(KvsFormat("/proc/%d/stat", process.id()));
+  // The fields after the name in parentheses, from the third on: the 14th and 15th are the two times.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;
+  long user = 0;
+  long system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+TEST_F(Daemon, IdlesAndStoresWhenNobodyReadsItsLog) {
+  const int port = FreePort();
+  Process process({BuiltProgram("bin/quorvant"), "-w", work_.path(), "-p", std::to_string(port)}, [] {
+    std::array<int, 2> pipe_ends{};
+    if (pipe(pipe_ends.data()) != 0 || close(pipe_ends[0]) != 0) _exit(EXIT_FAILURE);
+    dup2(pipe_ends[1], STDERR_FILENO);
+    close(pipe_ends[1]);
+  });
+  WaitForPort(process, port);
+  Deliver(Connect(port), Record(1, 2));
+  ASSERT_TRUE(WaitUntil([&] { return Live().wrd == Record(1, 2); }));
+  const long before = CpuTicks(process);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(CpuTicks(process) - before, sysconf(_SC_CLK_TCK) / 10) << "more than 0.1 s of 2";
+  Deliver(Connect(port), Record(2, 1));
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_EQ(Live(), (Pair{Deletion(1) + Deletion(2), Record(1, 2) + Record(2, 1)}));
+  EXPECT_FALSE(HasPidFile());
 }
 
 TEST_F(Daemon, StoresWhatHasArrivedBeforeItExits) {
