@@ -3,9 +3,12 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "daemon/raw_logs.h"
 #include "daemon/report.h"
@@ -13,8 +16,20 @@
 namespace quorvant {
 namespace {
 
-// Also the most that a slot keeps allocated between two records.
 constexpr size_t kReceiveSize = size_t{64} << 10;
+constexpr size_t kEntryBlockSize = size_t{1} << 20;
+constexpr size_t kMebibyte = size_t{1} << 20;
+static_assert(size_t{kMaxLogWords} * sizeof(KvsLogWord) + kEntryBlockSize <= kRecordMemoryCeiling,
+              "a lone client must be able to send the largest record");
+
+// What the blocks of all slots take.
+size_t held_by_all = 0;
+
+void DropEntries(KvsClientSlot& slot) {
+  held_by_all -= slot.held;
+  slot.held = 0;
+  slot.blocks.clear();
+}
 
 void Expect(KvsClientSlot& slot, KvsSlotState state, size_t size) {
   slot.state = state;
@@ -23,8 +38,7 @@ void Expect(KvsClientSlot& slot, KvsSlotState state, size_t size) {
 }
 
 void ExpectRecord(KvsClientSlot& slot) {
-  slot.buffer.clear();
-  if (slot.buffer.capacity() > kReceiveSize) slot.buffer.shrink_to_fit();
+  DropEntries(slot);
   Expect(slot, KvsSlotState::kHeader, sizeof(KvsLogHeader));
 }
 
@@ -33,12 +47,39 @@ void Release(int number, KvsClientSlot& slot) {
   KvsResetClientSlots({&slot, 1});
 }
 
+// Where the next entry bytes go: the rest of the last block, or a new one. Empty when the slot had to be
+// freed.
+std::span<char> RoomForEntries(int number, KvsClientSlot& slot) {
+  const size_t offset = slot.got % kEntryBlockSize;
+  const size_t size = std::min(kEntryBlockSize, slot.need - (slot.got - offset));
+  if (offset > 0) return {slot.blocks.back().get() + offset, size - offset};
+  if (held_by_all + size > kRecordMemoryCeiling) {
+    KvsReport("Client #%d would pass the %zu MiB that all unfinished records may take", number,
+              kRecordMemoryCeiling / kMebibyte);
+    Release(number, slot);
+    return {};
+  }
+  std::unique_ptr<char[]> block(new (std::nothrow) char[size]);
+  if (!block) {
+    KvsReport("Client #%d: no memory for its record", number);
+    Release(number, slot);
+    return {};
+  }
+  slot.held += size;
+  held_by_all += size;
+  return {slot.blocks.emplace_back(std::move(block)).get(), size};
+}
+
 void Consume(int number, KvsClientSlot& slot, std::string_view bytes) {
   while (!bytes.empty() && slot.state != KvsSlotState::kFree) {
-    const std::string_view part = bytes.substr(0, slot.need - slot.got);
-    bytes.remove_prefix(part.size());
-    slot.buffer += part;
-    slot.got += part.size();
+    const std::span<char> room = slot.state == KvsSlotState::kHeader
+                                     ? KvsStorageOf(&slot.header).subspan(slot.got)
+                                     : RoomForEntries(number, slot);
+    if (room.empty()) return;
+    const size_t size = std::min(room.size(), bytes.size());
+    std::memcpy(room.data(), bytes.data(), size);
+    bytes.remove_prefix(size);
+    slot.got += size;
     if (slot.got == slot.need) KvsAdvanceClientSlot(number, slot);
   }
 }
@@ -47,8 +88,8 @@ void Consume(int number, KvsClientSlot& slot, std::string_view bytes) {
 
 void KvsResetClientSlots(std::span<KvsClientSlot> slots) {
   for (KvsClientSlot& slot : slots) {
+    DropEntries(slot);
     slot = KvsClientSlot();
-    slot.buffer.shrink_to_fit();
   }
 }
 
@@ -80,7 +121,6 @@ void KvsCatchUpWithClient(int number, KvsClientSlot& slot) {
 
 int KvsAdvanceClientSlot(int number, KvsClientSlot& slot) {
   if (slot.state == KvsSlotState::kFree) return 0;
-  if (slot.state == KvsSlotState::kHeader) std::memcpy(&slot.header, slot.buffer.data(), sizeof slot.header);
   const int32_t count = slot.header.count;
   if (slot.state == KvsSlotState::kEntries || count <= 0) {
     KvsStoreRecord(slot);
@@ -95,6 +135,12 @@ int KvsAdvanceClientSlot(int number, KvsClientSlot& slot) {
   return 0;
 }
 
-void KvsStoreRecord(const KvsClientSlot& slot) { KvsAppendToRawLogs(slot.header, slot.buffer); }
+void KvsStoreRecord(const KvsClientSlot& slot) {
+  std::vector<std::string_view> entries;
+  for (size_t at = 0; at < slot.need && slot.state == KvsSlotState::kEntries; at += kEntryBlockSize) {
+    entries.emplace_back(slot.blocks[at / kEntryBlockSize].get(), std::min(kEntryBlockSize, slot.need - at));
+  }
+  KvsAppendToRawLogs(slot.header, entries);
+}
 
 }  // namespace quorvant

@@ -1,11 +1,13 @@
 #include "daemon/raw_logs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "daemon/report.h"
 #include "engine/core/base/files.h"
@@ -28,10 +30,22 @@ std::string raw_directory;
 RawLog del_log{"del.log", ".del"};
 RawLog wrd_log{"wrd.log", ".wrd"};
 
+// Where the deletion of the record that is being stored lies, until its words are stored too.
+struct Deletion {
+  std::string path;
+  int64_t offset = 0;
+};
+std::optional<Deletion> unfinished;
+
 std::string LivePath(const RawLog& log) { return raw_directory + log.name; }
 
 std::string RotatedPath(const RawLog& log, int64_t number) {
   return raw_directory + std::to_string(number) + log.rotated_suffix;
+}
+
+void CloseFiles() {
+  del_log.file = KvsFd();
+  wrd_log.file = KvsFd();
 }
 
 bool Exists(const std::string& path) {
@@ -54,11 +68,21 @@ void Open(RawLog& log) {
   log.size = size.value_or(0);
 }
 
-void Append(RawLog& log, std::string_view bytes) {
-  if (!KvsAppendWhole(log.file.get(), bytes)) {
-    KvsReportFatal("Can't write to %s: %s", log.name, KvsSystemError().c_str());
-  }
-  log.size += std::ssize(bytes);
+// Appends `head` and then the pieces of `rest`, or exits with the log cut back to where it ended.
+void Append(RawLog& log, std::string_view head, std::span<const std::string_view> rest = {}) {
+  int64_t size = log.size;
+  const auto write = [&](std::string_view piece) {
+    if (!KvsWriteAll(log.file.get(), piece)) {
+      const int cause = errno;
+      // Should this fail too, the next start finds the torn record.
+      [[maybe_unused]] const int result = ftruncate(log.file.get(), log.size);
+      KvsReportFatal("Can't write to %s: %s", log.name, KvsSystemError(cause).c_str());
+    }
+    size += std::ssize(piece);
+  };
+  write(head);
+  for (const std::string_view piece : rest) write(piece);
+  log.size = size;
 }
 
 // A daemon that died between the two renames of a rotation has left the deletions of its word log under a
@@ -105,8 +129,11 @@ void KvsOpenRawLogs() {
 }
 
 void KvsCloseRawLogs() {
-  del_log.file = KvsFd();
-  wrd_log.file = KvsFd();
+  CloseFiles();
+  if (!unfinished) return;
+  // Else the next merge would remove the document's words, and the new ones would never come.
+  [[maybe_unused]] const int result = truncate(unfinished->path.c_str(), unfinished->offset);
+  unfinished.reset();
 }
 
 void KvsRotateRawLogs() {
@@ -115,23 +142,27 @@ void KvsRotateRawLogs() {
     KvsReport("No renaming required");
     return;
   }
-  KvsCloseRawLogs();
+  CloseFiles();
   int64_t number = std::time(nullptr);
   while (Exists(RotatedPath(del_log, number)) || Exists(RotatedPath(wrd_log, number))) ++number;
   // The preparer looks for word logs, so the deletions have to be there first.
   Rename(LivePath(del_log), RotatedPath(del_log, number));
+  if (unfinished) unfinished->path = RotatedPath(del_log, number);
   Rename(LivePath(wrd_log), RotatedPath(wrd_log, number));
   KvsOpenRawLogs();
 }
 
-void KvsAppendToRawLogs(const KvsLogHeader& header, std::string_view record) {
+void KvsAppendToRawLogs(const KvsLogHeader& header, std::span<const std::string_view> entries) {
   const KvsDelRecord deletion{header.stamp, header.url_id};
+  const int64_t offset = del_log.size;
   Append(del_log, KvsBytesOf(&deletion));
+  if (header.count > 0) unfinished = Deletion{LivePath(del_log), offset};
   if (wrd_log.size >= kRotationSize) {
     KvsReport("Word log size became more than %dMb. Forse renaming.", kRotationMebibytes);
     KvsRotateRawLogs();
   }
-  if (header.count > 0) Append(wrd_log, record);
+  if (header.count > 0) Append(wrd_log, KvsBytesOf(&header), entries);
+  unfinished.reset();
 }
 
 }  // namespace quorvant

@@ -1,6 +1,7 @@
 // The process's pair of live raw logs, and their rotation (docs/formats.md). Every failure here is fatal.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ void KvsStartRawLogs(const std::string& directory);
 /// Opens both for appending, creates one that is missing, and reports their sizes.
 void KvsOpenRawLogs();
 
+/// Closes both. When this comes within the storing of a record, as at an exit on a failure, the record's
+/// deletion is taken back first, so that the logs hold each record whole or not at all.
 void KvsCloseRawLogs();
 
 /// Hands the pair over to the preparer, under a number that no file has, and opens a new pair. Does nothing
@@ -22,7 +25,8 @@ void KvsCloseRawLogs();
 void KvsRotateRawLogs();
 
 /// Appends the deletion that `header` stands for, rotates if the word log is full, and then, unless the
-/// record is a pure deletion, appends `record`: the header and its entries. Each append is whole or absent.
-void KvsAppendToRawLogs(const KvsLogHeader& header, std::string_view record);
+/// record is a pure deletion, appends the header and the bytes of `entries`, one piece after the other.
+/// Exits on a failure, with neither log holding any part of the record.
+void KvsAppendToRawLogs(const KvsLogHeader& header, std::span<const std::string_view> entries);
 
 }  // namespace quorvant

@@ -58,6 +58,32 @@ TEST_F(Daemon, TakesTheLargestRecordAndRefusesALargerOne) {
   EXPECT_TRUE(Live() == (Pair{Deletion(3), largest}));
 }
 
+TEST_F(Daemon, HoldsUnfinishedRecordsUpToItsCeiling) {
+  constexpr int kLargest = 3'000'000;
+  constexpr double kCeilingMebibytes = 256;
+  constexpr int kGreedy = 8;  // Their records together pass the ceiling by 18 MiB.
+  Collector collector(work_.path());
+  const std::string entries(size_t{kLargest} * sizeof(KvsLogWord) - 1, 'w');
+  std::vector<KvsFd> greedy;
+  for (int id = 1; id <= kGreedy; ++id) {
+    greedy.push_back(Connect(collector.port()));
+    const KvsSigpipeBlock no_signal;
+    // The collector closes one connection, and its sender may find out.
+    if (KvsWriteAll(greedy.back().get(), Header(id, kLargest))) KvsWriteAll(greedy.back().get(), entries);
+  }
+  ASSERT_TRUE(FallsAsleep(collector.process()));
+  EXPECT_LT(collector.process().PeakMemory(), kCeilingMebibytes + 32);
+  // The probe of the Collector has left, and one greedy client.
+  const std::string log = collector.process().Errors();
+  EXPECT_THAT(log, HasSubstr(" would pass the 256 MiB that all unfinished records may take\n"));
+  const size_t second = log.find(" left\n", log.find(" left\n") + 1);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_EQ(log.find(" left\n", second + 1), std::string::npos) << log;
+
+  Deliver(Connect(collector.port()), Record(9, 2));
+  EXPECT_TRUE(WaitUntil([&] { return Live() == Pair{Deletion(9), Record(9, 2)}; }));
+}
+
 TEST_F(Daemon, SleepsWhileAllSlotsAreBusyAndReusesTheLowest) {
   Collector collector(work_.path());
   std::vector<KvsFd> clients = FillSlots(collector);

@@ -67,25 +67,39 @@ TEST_F(Daemon, EndsWhenALogCannotBeRenamed) {
   EXPECT_FALSE(HasPidFile());
 }
 
-TEST_F(Daemon, TakesAFailedWriteBack) {
+TEST_F(Daemon, TakesAFailedRecordBackFromBothLogs) {
   constexpr size_t kMostBytes = 4004;
-  for (const int count : {0, 100}) {
-    const std::string log = count == 0 ? "del.log" : "wrd.log";
-    const WorkDirectory work;
-    std::string stream;
-    std::string kept;
+  // The stream ends in the first record that does not fit. Returns what does.
+  const auto fill = [](int count, std::string& stream) {
+    Pair kept;
     for (int id = 1;; ++id) {
       stream += Record(id, count);
-      const std::string next = count == 0 ? Deletion(id) : Record(id, count);
-      if (kept.size() + next.size() > kMostBytes) break;
-      kept += next;
+      const Pair next = {kept.del + Deletion(id), kept.wrd + (count > 0 ? Record(id, count) : "")};
+      if (next.del.size() > kMostBytes || next.wrd.size() > kMostBytes) return kept;
+      kept = next;
     }
+  };
+  const auto run = [](const WorkDirectory& work, const std::string& stream, const std::string& log) {
     Collector collector(work.path(), 0, Limit(RLIMIT_FSIZE, kMostBytes));
     ASSERT_TRUE(KvsWriteAll(Connect(collector.port()).get(), stream));
     EXPECT_EQ(collector.process().Wait(), 1);
     EXPECT_THAT(collector.process().Errors(), EndsWith("Can't write to " + log + ": File too large\n"));
-    EXPECT_EQ(work.Get("raw/" + log), kept);
+  };
+  for (const auto& [count, log] : {std::pair(0, "del.log"), std::pair(100, "wrd.log")}) {
+    const WorkDirectory work;
+    std::string stream;
+    const Pair kept = fill(count, stream);
+    run(work, stream, log);
+    EXPECT_EQ((Pair{work.Get("raw/del.log"), work.Get("raw/wrd.log")}), kept) << log;
   }
+
+  // The record rotates a full word log, and then finds no room in the new one.
+  const std::string full = Header(1, 2'621'438) + std::string(size_t{2'621'438} * 12, 'w');
+  work_.Put("raw/del.log", Deletion(1));
+  work_.Put("raw/wrd.log", full);
+  run(work_, Record(2, 400), "wrd.log");
+  EXPECT_TRUE(Rotated() == (std::vector<Pair>{{Deletion(1), full}}));
+  EXPECT_EQ(Live(), Pair());
 }
 
 TEST_F(Daemon, AppendsOnlyToLogsThatEndOnAWholeRecord) {
