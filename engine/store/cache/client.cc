@@ -1,16 +1,22 @@
 #include "engine/store/cache/client.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
 
 #include "engine/core/base/crc32.h"
+#include "engine/core/base/dates.h"
 #include "engine/core/base/files.h"
 #include "engine/core/base/log_records.h"
 #include "engine/core/base/text.h"
@@ -22,8 +28,12 @@
 namespace quorvant {
 namespace {
 
-constexpr int kConnectTimeout = 60;
+// Seconds that connecting to the collector may take, and so may the sending of each record: an indexer waits
+// that long for it with kResourceWordLog held.
+constexpr int kCollectorTimeout = 60;
 constexpr int kLogFlags = O_WRONLY | O_CREAT | O_APPEND;
+constexpr int64_t kMillisecondsPerSecond = 1000;
+constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 
 // Ends `text` with the cause that errno holds.
 KvsStatus Fail(KvsWorker& worker, const char* text) {
@@ -37,7 +47,7 @@ KvsStatus OpenConnection(KvsConfig& config, std::string_view address, std::strin
   const std::string host(address.substr(0, colon));
   int port = colon == std::string_view::npos ? 0 : KvsToInt(address.substr(colon + 1));
   if (port == 0) port = kDefaultCollectorPort;
-  config.logd_socket = KvsFd(KvsConnectTcp(host, port, kConnectTimeout));
+  config.logd_socket = KvsFd(KvsConnectTcp(host, port, kCollectorTimeout));
   if (config.logd_socket) return kDone;
   error_text = KvsFormat("Can't connect to quorvant at %s:%d", host.c_str(), port);
   return kFailed;
@@ -75,13 +85,49 @@ bool IsConnected(const KvsFd& socket) {
   return count > 0 || errno == EAGAIN;
 }
 
+// Sends all of `bytes`, without a signal, within the time-out that KvsConnectTcp gave the socket: however
+// slowly the collector takes them, it is gone for the indexer once that has passed.
+bool SendInTime(int socket, std::string_view bytes) {
+  timeval bound{};
+  socklen_t size = sizeof bound;
+  if (getsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &bound, &size) != 0) return false;
+  const int64_t limit =
+      int64_t{bound.tv_sec} * kMillisecondsPerSecond + bound.tv_usec / kMicrosecondsPerMillisecond;
+  const int64_t until = KvsElapsedMilliseconds() + limit;
+  while (!bytes.empty()) {
+    const ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const int64_t left = until - KvsElapsedMilliseconds();
+    if (limit > 0 && left <= 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    pollfd room{.fd = socket, .events = POLLOUT, .revents = 0};
+    poll(&room, 1, limit > 0 ? static_cast<int>(std::min<int64_t>(left, INT_MAX)) : -1);
+  }
+  return true;
+}
+
 KvsStatus SendToCollector(KvsWorker& worker, std::string_view record) {
   KvsFd& socket = worker.config->logd_socket;
-  const KvsSigpipeBlock no_signal;
-  if (IsConnected(socket) && KvsWriteAll(socket.get(), record)) return kDone;
+  if (IsConnected(socket) && SendInTime(socket.get(), record)) return kDone;
   // The collector would take the start of the next record for the rest of this one.
   socket = KvsFd();
   return Fail(worker, "Can't write to logd: ");
+}
+
+// Takes the last `size` bytes back from a log that has no other writer, leaving errno as it was.
+void TakeBack(const KvsFd& log, off_t size) {
+  const int cause = errno;
+  if (const std::optional<off_t> end = KvsFileSize(log.get())) {
+    // Should this fail too, there is nothing more to be done.
+    [[maybe_unused]] const int result = ftruncate(log.get(), *end - size);
+  }
+  errno = cause;
 }
 
 // `record` is the bytes of `header` and of its entries.
@@ -93,6 +139,8 @@ KvsStatus Deliver(KvsWorker& worker, const KvsLogHeader& header, std::string_vie
     return Fail(worker, "Can't write to del log: ");
   }
   if (header.count > 0 && !KvsAppendWhole(config.word_log_fd.get(), record)) {
+    // Alone, the deletion would have the next merge remove the document's words, and keep none.
+    TakeBack(config.del_log_fd, sizeof deletion);
     return Fail(worker, "Can't write to word log: ");
   }
   return kDone;
@@ -104,13 +152,17 @@ KvsLogHeader HeaderFor(int32_t url_id) {
 
 }  // namespace
 
-int KvsConnectTcp(const std::string& host, int port, int /*timeout*/) {
+int KvsConnectTcp(const std::string& host, int port, int timeout) {
   if (port == 0) return kNetError;
   const std::optional<uint32_t> found = KvsLookUpHost(host);
   if (!found) return kNetUnknownHost;
   const sockaddr_in address = KvsSocketAddress(*found, static_cast<uint16_t>(port));
   KvsFd peer(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!peer || KvsConnectTimeout(peer.get(), address, /*seconds=*/0) != 0) return kNetCannotConnect;
+  const int seconds = std::max(timeout, 0);
+  if (!peer || KvsConnectTimeout(peer.get(), address, seconds) != 0) return kNetCannotConnect;
+  // The collector never answers, so the sends are all that could wait on it.
+  const timeval bound{.tv_sec = seconds, .tv_usec = 0};
+  if (setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0) return kNetCannotConnect;
   return peer.Release();
 }
 

@@ -13,7 +13,8 @@
 namespace quorvant {
 
 /// A connected IPv4 socket, which the caller owns, or kNetError (port 0), kNetUnknownHost or
-/// kNetCannotConnect. It waits as long as the system does: `timeout` is not used.
+/// kNetCannotConnect. Connecting may take `timeout` seconds, and the socket keeps them as its time-out for
+/// sending, with which the senders below send each record. A `timeout` of 0 waits as long as the system does.
 int KvsConnectTcp(const std::string& host, int port, int timeout);
 
 /// Closes what was open, then connects to the collector or starts a new pair of local logs. The pair is
@@ -24,8 +25,9 @@ KvsStatus KvsOpenWordLogs(KvsConfig& config, std::string& error_text);
 void KvsCloseWordLogs(KvsConfig& config);
 
 /// Replaces the document's words with the worker's word list. The caller holds kResourceWordLog.
-/// A failure leaves its text in the worker's database handle and no part of a record in a local log; it
-/// closes the connection to the collector, which then has to be opened again.
+/// A failure leaves its text in the worker's database handle and no part of a record in either local log;
+/// it closes the connection to the collector, which then has to be opened again. A record that the collector
+/// has not taken within a minute fails with ETIMEDOUT.
 KvsStatus KvsSendWordRecord(KvsWorker& worker, int32_t url_id, int32_t site_id, std::string_view category,
                             std::string_view tag);
 

@@ -4,15 +4,19 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <vector>
 
 #include "engine/core/net/connection.h"
 #include "engine/core/net/host_cache.h"
 #include "engine/store/cache/category_code.h"
 #include "engine/store/cache/layout.h"
 #include "tests/store/cache/faults.h"
+#include "tests/support/ports.h"
 #include "tests/support/work_directory.h"
 
 namespace quorvant {
@@ -115,7 +119,7 @@ TEST_F(ClientTest, EveryOpeningLocksAPairOfItsOwn) {
   EXPECT_FALSE(in_use(2));
 }
 
-TEST_F(ClientTest, CutsALocalLogBackAfterAShortWrite) {
+TEST_F(ClientTest, CutsBothLocalLogsBackAfterAShortWrite) {
   ASSERT_EQ(Open(), kDone);
   for (const auto& [room, log] : {std::pair(5, "del"), std::pair(40, "word")}) {
     {
@@ -126,7 +130,7 @@ TEST_F(ClientTest, CutsALocalLogBackAfterAShortWrite) {
   }
   EXPECT_EQ(Store(), kDone);
   EXPECT_EQ(Unstamped(var_.Get("raw/" + Stem() + ".wrd"), {0}), record_);
-  EXPECT_EQ(Unstamped(var_.Get("raw/" + Stem() + ".del"), {0, 8}), Integers({0, 7, 0, 7}));
+  EXPECT_EQ(Unstamped(var_.Get("raw/" + Stem() + ".del"), {0}), Integers({0, 7}));
 }
 
 TEST_F(ClientTest, FailsUntilItIsOpen) {
@@ -151,9 +155,17 @@ TEST_F(ClientTest, FailsUntilItIsOpen) {
   EXPECT_EQ(KvsConnectTcp("127.0.0.1", 1, 60), kNetCannotConnect);
 }
 
+// Seconds after which a send that the peer takes nothing of fails.
+int SendTimeout(const KvsFd& socket) {
+  timeval bound{};
+  socklen_t size = sizeof bound;
+  return getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &bound, &size) == 0 ? bound.tv_sec : -1;
+}
+
 TEST_F(ClientTest, SendsTheRecordStream) {
   KvsConnection peer;
   ASSERT_NO_FATAL_FAILURE(ConnectTo(peer));
+  EXPECT_EQ(SendTimeout(config_.logd_socket), 60);
   SendThreeRecords();
   KvsCloseWordLogs(config_);
   peer.timeout = 30;
@@ -179,6 +191,48 @@ TEST_F(ClientTest, ASendThatIsCutShortClosesTheConnectionWithoutASignal) {
   ASSERT_EQ(shutdown(config_.logd_socket.get(), SHUT_WR), 0);
   EXPECT_EQ(Store(), kFailed);
   EXPECT_EQ(error_, "Can't write to logd: Broken pipe");
+  EXPECT_FALSE(config_.logd_socket);
+}
+
+// For a call that was given one second.
+void ExpectToHaveWaitedItsTime(std::chrono::steady_clock::time_point start) {
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(ClientTest, GivesUpOnACollectorThatAcceptsNothing) {
+  // With its queue full, the system drops the next requests to connect, and the client's system asks again.
+  const KvsFd collector = Listen();
+  ASSERT_EQ(listen(collector.get(), 0), 0);
+  std::vector<KvsFd> queued;
+  int result = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int tries = 0; tries < 5 && result >= 0; ++tries) {
+    start = std::chrono::steady_clock::now();
+    result = KvsConnectTcp(kLoopback, LocalPort(collector.get()), 1);
+    queued.emplace_back(result);
+  }
+  EXPECT_EQ(result, kNetCannotConnect);
+  ExpectToHaveWaitedItsTime(start);
+}
+
+TEST_F(ClientTest, GivesUpOnACollectorThatStopsReading) {
+  // It never accepts the connection, so the record fills the buffers of both systems and waits.
+  KvsFd collector = Listen();
+  config_.LogdAddr = "a collector";
+  config_.logd_socket = KvsFd(KvsConnectTcp(kLoopback, LocalPort(collector.get()), 1));
+  ASSERT_TRUE(config_.logd_socket);
+  worker_.words.assign(1'000'000, {1, "word"});
+  const auto start = std::chrono::steady_clock::now();
+  std::future<KvsStatus> sending = std::async(std::launch::async, [&] { return Store(); });
+  if (sending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "The send waits";
+    collector.Close();  // Which resets the connection.
+  }
+  EXPECT_EQ(sending.get(), kFailed);
+  ExpectToHaveWaitedItsTime(start);
+  EXPECT_EQ(error_, "Can't write to logd: Connection timed out");
   EXPECT_FALSE(config_.logd_socket);
 }
 
