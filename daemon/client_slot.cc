@@ -17,8 +17,8 @@ namespace quorvant {
 namespace {
 
 constexpr size_t kReceiveSize = size_t{64} << 10;
-constexpr size_t kEntryBlockSize = size_t{1} << 20;
 constexpr size_t kMebibyte = size_t{1} << 20;
+constexpr size_t kEntryBlockSize = kMebibyte;
 static_assert(size_t{kMaxLogWords} * sizeof(KvsLogWord) + kEntryBlockSize <= kRecordMemoryCeiling,
               "a lone client must be able to send the largest record");
 
