@@ -63,6 +63,8 @@ TEST_F(Daemon, HoldsUnfinishedRecordsUpToItsCeiling) {
   constexpr double kCeilingMebibytes = 256;
   constexpr int kGreedy = 8;  // Their records together pass the ceiling by 18 MiB.
   Collector collector(work_.path());
+  // What the daemon takes before any record, most of it the sanitizers' own under a checked build.
+  const double idle = collector.process().PeakMemory();
   const std::string entries(size_t{kLargest} * sizeof(KvsLogWord) - 1, 'w');
   std::vector<KvsFd> greedy;
   for (int id = 1; id <= kGreedy; ++id) {
@@ -72,7 +74,7 @@ TEST_F(Daemon, HoldsUnfinishedRecordsUpToItsCeiling) {
     if (KvsWriteAll(greedy.back().get(), Header(id, kLargest))) KvsWriteAll(greedy.back().get(), entries);
   }
   ASSERT_TRUE(FallsAsleep(collector.process()));
-  EXPECT_LT(collector.process().PeakMemory(), kCeilingMebibytes + 32);
+  EXPECT_LT(collector.process().PeakMemory() - idle, kCeilingMebibytes + 32);
   // The probe of the Collector has left, and one greedy client.
   const std::string log = collector.process().Errors();
   EXPECT_THAT(log, HasSubstr(" would pass the 256 MiB that all unfinished records may take\n"));
