@@ -43,7 +43,10 @@ void SplitHostinfo(KvsUrl& url, std::string_view hostinfo) {
   }
   const size_t colon = hostinfo.find(':');
   url.hostname = hostinfo.substr(0, colon);
-  if (colon != hostinfo.npos) url.port = KvsToInt(hostinfo.substr(colon + 1));
+  if (colon == hostinfo.npos) return;
+  // Only digits make a port: a sign or a blank in front of them would give one that was never written.
+  const std::string_view port = hostinfo.substr(colon + 1);
+  if (!port.empty() && KvsIsDigit(port.front())) url.port = KvsToInt(port);
 }
 
 void SplitPath(KvsUrl& url, std::string_view path) {
@@ -77,10 +80,12 @@ KvsUrlResult KvsSplitUrl(KvsUrl& url, std::string_view text) {
   url.specific = specific;
   url.default_port = DefaultPort(url.schema);
   if (specific.starts_with("//")) {
+    // A query or a fragment may follow the host at once, as in "http://h?q".
     const std::string_view rest = specific.substr(2);
-    const size_t slash = rest.find('/');
-    SplitHostinfo(url, rest.substr(0, slash));
-    SplitPath(url, slash == rest.npos ? "/" : rest.substr(slash));
+    const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+    SplitHostinfo(url, rest.substr(0, end));
+    const std::string_view path = rest.substr(end);
+    SplitPath(url, path.starts_with('/') ? path : '/' + std::string(path));
   } else if (KvsIsLocalScheme(url.schema)) {
     SplitPath(url, specific);
   } else if (KvsEqualsNoCase(url.schema, "news")) {

@@ -19,7 +19,10 @@ TEST(SplitUrl, FindsEveryPart) {
       {"HTTP://host", "HTTP|host||host|/||0|80"},
       {"https://host:/a/?q=/../b", "https|host:||host|/a/|?q=/../b|0|443"},
       {"ftp://host:abc/../../v1../x", "ftp|host:abc||host|/v1../|x|0|21"},
-      {"nntp://host?q", "nntp|host?q||host?q|/||0|119"},
+      {"nntp://host?q", "nntp|host||host|/|?q|0|119"},
+      {"http://host?a=/b", "http|host||host|/|?a=/b|0|80"},
+      {"http://host#x/y", "http|host||host|/||0|80"},
+      {"http://good?@evil/", "http|good||good|/|?@evil/|0|80"},
       {"mailto://host/x", "mailto|host||host|/|x|0|0"},
       {"news:some.group", "news|||localhost|/|some.group|0|119"},
       {"news://server/group", "news|server||server|/|group|0|119"},
@@ -37,6 +40,19 @@ TEST(SplitUrl, FindsEveryPart) {
   for (const auto& [text, fields] : cases) {
     EXPECT_EQ(KvsSplitUrl(url, text), kUrlParsed) << text;
     EXPECT_EQ(Fields(url), fields) << text;
+  }
+}
+
+TEST(SplitUrl, APortIsItsLeadingDigitsAlone) {
+  const std::pair<const char*, int> cases[] = {
+      {"http://h:8080/", 8080}, {"http://h:81x/", 81}, {"http://h:/", 0},    {"http://h:-80/", 0},
+      {"http://h: 80/", 0},     {"http://h:+80/", 0},  {"http://h:\t80", 0}, {"http://u:1@h:-1/", 0},
+  };
+  KvsUrl url;
+  for (const auto& [text, port] : cases) {
+    ASSERT_EQ(KvsSplitUrl(url, text), kUrlParsed) << text;
+    EXPECT_EQ(url.port, port) << text;
+    EXPECT_EQ(KvsPortOf(url), port == 0 ? 80 : port) << text;
   }
 }
 
