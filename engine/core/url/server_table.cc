@@ -22,10 +22,19 @@ void CutBehind(std::string& text, size_t position) {
   if (position != text.npos) text.resize(position + 1);
 }
 
+// The start URL, with the slash behind its host when it was written without one. Only so does its entry
+// take it, and does Follow keep the path behind the host: "http://h?q" asks for "/?q" too.
+std::string StartOf(const KvsServer& server, const KvsUrl& url) {
+  const size_t host_end = std::string_view("//").size() + url.hostinfo.size();
+  if (url.hostinfo.empty() || std::string_view(url.specific).substr(host_end).starts_with('/'))
+    return server.url;
+  return url.schema + "://" + url.hostinfo + url.path + url.filename;
+}
+
 // The prefix under which a start URL is registered.
 std::string PrefixOf(const KvsServer& server, const KvsUrl& url, bool narrow) {
   const bool is_directory = !url.hostinfo.empty() && url.filename.empty();
-  std::string prefix = is_directory ? url.schema + "://" + url.hostinfo + url.path : server.url;
+  std::string prefix = is_directory ? url.schema + "://" + url.hostinfo + url.path : StartOf(server, url);
   if (narrow && server.Follow == kFollowPath) {
     prefix.resize(std::min(prefix.find('?'), prefix.size()));
     CutBehind(prefix, prefix.rfind('/'));
@@ -47,7 +56,7 @@ int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
   if (for_indexer && url.schema == "http" && server.Robots) {
     KvsQueueHref(config, KvsSiteRoot(url) + kRobotsFile, 0, 0, false, server.Tag, server.Category);
   }
-  if (for_indexer) KvsQueueHref(config, server.url, 0, 0, false, server.Tag, server.Category);
+  if (for_indexer) KvsQueueHref(config, StartOf(server, url), 0, 0, false, server.Tag, server.Category);
   server.url = PrefixOf(server, url, for_indexer);
   return 0;
 }
@@ -83,13 +92,16 @@ std::string ExpandGroups(std::string_view pattern, const KvsRegex::Groups& group
       alias += groups[KvsIsDigit(pattern[i]) ? pattern[i] - '0' : 0];
     }
   }
-  return alias.substr(0, kMaxUrlLength);
+  return alias;
 }
 
+// An alias that is too long is not applied: cut, it would name another document.
 void ApplyAlias(const KvsServer& server, std::string_view url, std::string& alias) {
   if (KindOf(server) == kServerRegex) {
     KvsRegex::Groups groups;
-    if (server.regex.Matches(url, &groups)) alias = ExpandGroups(server.alias, groups);
+    if (!server.regex.Matches(url, &groups)) return;
+    std::string expanded = ExpandGroups(server.alias, groups);
+    if (expanded.size() <= kMaxUrlLength) alias = std::move(expanded);
   } else if (KindOf(server) != kServerWildcard && BeginsWithPrefix(server, url)) {
     const std::string_view rest = url.substr(server.url.size());
     if (server.alias.size() + rest.size() <= kMaxUrlLength) alias.assign(server.alias).append(rest);
@@ -120,6 +132,7 @@ int KvsRegisterServer(KvsConfig& config, const KvsServer& model, int flags, int 
 }
 
 const KvsServer* KvsLookupServer(const KvsConfig& config, std::string& url, std::string* alias) {
+  if (config.servers.empty()) return nullptr;
   KvsRemoveDotDot(url);
   std::string_view robots_site;
   if (url.ends_with(kRobotsPath) && url.find(kRobotsPath) == url.size() - kRobotsPath.size()) {

@@ -21,6 +21,9 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
     std::string arguments, for_search, for_indexer;
   } cases[] = {
       {"http://h", "http://h/", "http://h/"},
+      {"http://h?page=1/x", "http://h/?page=1/x", "http://h/"},
+      {"site http://u@h:81#top", "http://u@h:81/", "http://u@h:81/"},
+      {"page http://h?q", "http://h/?q", "http://h/?q"},
       {"http://h/a/../b/", "http://h/b/", "http://h/b/"},
       {"http://h/d/p.html?q=/x", "http://h/d/p.html?q=/x", "http://h/d/"},
       {"site http://u@h:81/d/p.html", "http://u@h:81/d/p.html", "http://u@h:81/"},
@@ -40,12 +43,13 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
 TEST(ServerTable, QueuesStartUrlsAsWrittenAndTheRobotsFileOfHttpSites) {
   const std::string text =
       "Tag t\nCategory 01\nServer http://a:81/d/p.html\nServer https://b/\nRealm http://c/*\n"
-      "Tag\nRobots no\nServer http://d\nURL http://a:81/d/x/../q.html\nURL http://elsewhere/";
+      "Tag\nRobots no\nServer http://d?q\nServer http://e\nURL http://a:81/d/x/../q.html\nURL "
+      "http://elsewhere/";
   const TestEngine engine(text, kFlagQueueStartUrls);
   std::vector<std::string> links;
   for (const KvsHref& href : engine.config.hrefs) links.push_back(href.url + ' ' + href.tag + href.category);
   EXPECT_THAT(links, ElementsAre("http://a:81/robots.txt t01", "http://a:81/d/p.html t01", "https://b/ t01",
-                                 "http://d 01", "http://a:81/d/q.html t01"));
+                                 "http://d/?q 01", "http://e/ 01", "http://a:81/d/q.html t01"));
   EXPECT_TRUE(TestEngine(text, kFlagForce).config.hrefs.empty());
 }
 
@@ -87,10 +91,24 @@ TEST(ServerTable, TheFirstEntryThatTakesAUrlGivesItsAlias) {
       {"http://Case/x", "5"},
       {"http://case/x", "none"},
       {"http://RE/b", "6 x:b,,http://RE/b,http://RE/b,"},
-      {"http://re/" + longest, "6 x:" + longest + ",,http://re/"},
+      {"http://re/" + longest, "6"},
       {"ftp://any/thing", "7"},
   };
   for (const auto& [url, result] : cases) EXPECT_EQ(Lookup(engine.config, url), result) << url;
+}
+
+TEST(ServerTable, ARegexAliasLongerThanAUrlMayBeIsNotApplied) {
+  const TestEngine engine("Realm regex ^http://r/(.*) http://mirror/$1");
+  const std::string fits(112, 'x');
+  EXPECT_EQ(Lookup(engine.config, "http://r/" + fits), "0 http://mirror/" + fits);
+  EXPECT_EQ(Lookup(engine.config, "http://r/" + fits + 'x'), "0");
+}
+
+TEST(ServerTable, AnEmptyTableTakesNoUrlAndLeavesItAlone) {
+  const TestEngine engine;
+  std::string url = "http://h/a/../b";
+  EXPECT_EQ(KvsLookupServer(engine.config, url), nullptr);
+  EXPECT_EQ(url, "http://h/a/../b");
 }
 
 TEST(ServerTable, AnEntryThatDoesNotTakeTheUrlGivesNoAlias) {
