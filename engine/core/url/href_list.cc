@@ -34,27 +34,40 @@ void Sort(KvsConfig& config) {
 
 bool HasControlByte(std::string_view text) { return std::any_of(text.begin(), text.end(), KvsIsControl); }
 
+// The decoder takes a reference to the byte 0 for the end of the text and drops the rest, so such a
+// reference shows only in that a reference behind the text is dropped too.
+bool DecodeWhole(std::string& text) {
+  constexpr std::string_view kProbe = "&amp;";
+  std::string probed = text + std::string(kProbe);
+  KvsDecodeEntities(text);
+  return KvsDecodeEntities(probed).size() == text.size() + 1;
+}
+
 }  // namespace
 
-std::string KvsCleanHref(std::string_view url) {
+std::optional<std::string> KvsCleanHref(std::string_view url) {
   std::string clean(KvsTrimSetRight(url, kWhiteSpace));
   std::erase_if(clean, [](char c) { return c != ' ' && KvsIsWhiteSpace(c); });
-  KvsDecodeEntities(clean);
+  // An entity can spell a line end, which would go into a request with the URL.
+  if (!DecodeWhole(clean) || clean.empty() || HasControlByte(clean)) return std::nullopt;
   return clean;
 }
 
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
                  std::string_view tag, std::string_view category) {
   if (url.size() > kMaxUrlLength) return 0;
-  std::string clean = KvsCleanHref(url);
-  // An entity can spell a line end, which would go into a request with the URL.
-  if (clean.empty() || HasControlByte(clean)) return 0;
+  std::optional<std::string> clean = KvsCleanHref(url);
+  return clean ? KvsListHref(config, std::move(*clean), referrer, hops, stored, tag, category) : 0;
+}
 
-  if (KvsHref* listed = Find(config, clean)) {
+int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t hops, bool stored,
+                std::string_view tag, std::string_view category) {
+  if (url.empty() || url.size() > kMaxUrlLength) return 0;
+  if (KvsHref* listed = Find(config, url)) {
     listed->stored = listed->stored || stored;
     return 0;
   }
-  config.hrefs.push_back({std::move(clean), referrer, hops, stored, std::string(tag), std::string(category)});
+  config.hrefs.push_back({std::move(url), referrer, hops, stored, std::string(tag), std::string(category)});
   if (config.hrefs.size() - config.href_sorted > kMaxUnsorted) Sort(config);
   return 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,19 @@
 
 namespace quorvant {
 
-/// `url` without its tabs, line ends and trailing blanks, and with its entities decoded.
-std::string KvsCleanHref(std::string_view url);
+/// `url` without its tabs, line ends and trailing blanks, and with its entities decoded; none when that
+/// leaves it empty or with a control byte, be it written or decoded (the reference to 0 among them).
+std::optional<std::string> KvsCleanHref(std::string_view url);
 
 /// Lists a link, cleaned, and returns 1. Returns 0 for one that is listed already, which can only gain
-/// `stored`, and for one that is empty, longer than kMaxUrlLength or holds a control byte.
+/// `stored`, and for one that is longer than kMaxUrlLength or that cleaning refuses.
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
                  std::string_view tag, std::string_view category);
+
+/// KvsQueueHref for a link that KvsCleanHref has given already, which is listed as it stands: cleaned
+/// again, it could lose an entity that was written as such.
+int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t hops, bool stored,
+                std::string_view tag, std::string_view category);
 
 /// The order of the sorted part of the list: by the bytes of the URL.
 int KvsCompareHrefs(const KvsHref& a, const KvsHref& b);

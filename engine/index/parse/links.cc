@@ -30,20 +30,47 @@ bool StaysOnSite(const KvsUrl& link, const KvsUrl& base) {
          (link.schema.empty() || link.schema == base.schema);
 }
 
-std::string Resolve(const KvsUrl& link, const KvsUrl& base) {
+// None for a link of another scheme than `base` that needs a host and names none: a host of `base` would
+// be a server of another kind.
+std::optional<std::string> Resolve(const KvsUrl& link, const KvsUrl& base) {
+  const bool foreign = !link.schema.empty() && !KvsEqualsNoCase(link.schema, base.schema);
   const auto part = [&](auto field) -> std::string_view {
-    return ((link.*field).empty() ? base : link).*field;
+    return ((link.*field).empty() && !foreign ? base : link).*field;
   };
   const std::string_view scheme = part(&KvsUrl::schema);
+  const bool has_host = !KvsEqualsNoCase(scheme, "file") && !KvsEqualsNoCase(scheme, "htdb");
+  if (foreign && has_host && link.hostinfo.empty()) return std::nullopt;
   std::string url;
   url.reserve(kMaxUrlLength);
   url.append(scheme).append(":");
-  if (!KvsEqualsNoCase(scheme, "file") && !KvsEqualsNoCase(scheme, "htdb")) {
-    url.append("//").append(part(&KvsUrl::hostinfo));
-  }
+  if (has_host) url.append("//").append(part(&KvsUrl::hostinfo));
   KvsRemoveDotDot(url.append(part(&KvsUrl::path)).append(link.filename));
   if (url.starts_with("ftp://") && url.find(";type=") != kNone) url.resize(url.find(";type"));
   return url;
+}
+
+// Decodes the entities of a link first, so that the "#" of "&#47;" begins no fragment, then splits it into
+// `parts` and resolves it against `base` into `url`. A link that begins with "//" names a host of its own
+// and takes only the scheme of `base`.
+KvsUrlResult ResolveLink(std::string_view written, const KvsUrl& base, KvsUrl& parts, std::string& url) {
+  const std::optional<std::string> clean = KvsCleanHref(written);
+  if (!clean) return kUrlMalformed;
+  const KvsUrlResult result =
+      KvsSplitUrl(parts, clean->starts_with("//") ? base.schema + ':' + *clean : *clean);
+  if (result != kUrlParsed) return result;
+  std::optional<std::string> resolved = Resolve(parts, base);
+  if (!resolved) return kUrlMalformed;
+  url = std::move(*resolved);
+  return kUrlParsed;
+}
+
+// Whether `url` may be listed. It is the text that would be listed, and so not decoded again.
+bool MayList(const KvsConfig& config, const KvsUrl& referrer, std::string url) {
+  if (url.starts_with("http")) return true;
+  const std::string scheme = url.substr(0, url.find(':'));
+  if (!KvsIsLocalScheme(scheme) || KvsEqualsNoCase(scheme, referrer.schema)) return true;
+  const KvsServer* server = KvsLookupServer(config, url);
+  return server != nullptr && NamesScheme(*server, scheme);
 }
 
 // A link on its way through the checks. Log lines quote it as it was written.
@@ -61,15 +88,11 @@ bool IsWithinHops(const KvsLinkSource& source, const Link& link) {
 }
 
 bool Parse(const KvsLinkSource& source, Link& link) {
-  const KvsUrlResult result = KvsSplitUrl(link.parts, link.written);
-  if (result == kUrlParsed) {
-    link.url = Resolve(link.parts, source.base);
-  } else {
-    KvsLogForWorker(source.worker, kLogDebug,
-                    result == kUrlTooLong ? "URL too long: '%s'" : "Error in URL: '%s'",
-                    link.written.c_str());
-  }
-  return result == kUrlParsed;
+  const KvsUrlResult result = ResolveLink(link.written, source.base, link.parts, link.url);
+  if (result == kUrlParsed) return true;
+  KvsLogForWorker(source.worker, kLogDebug,
+                  result == kUrlTooLong ? "URL too long: '%s'" : "Error in URL: '%s'", link.written.c_str());
+  return false;
 }
 
 bool PassesFilters(const KvsWorker& worker, const Link& link) {
@@ -91,8 +114,8 @@ bool PassesRobotRules(const KvsWorker& worker, const Link& link) {
 
 void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& target) {
   KvsConfig& config = *source.worker.config;
-  const auto queue = [&](std::string_view url, int32_t referrer, int32_t hops) {
-    if (KvsQueueHref(config, url, referrer, hops, false, target.Tag, target.Category) != 0) {
+  const auto queue = [&](std::string url, int32_t referrer, int32_t hops) {
+    if (KvsListHref(config, std::move(url), referrer, hops, false, target.Tag, target.Category) != 0) {
       config.have_targets = true;
     }
   };
@@ -105,13 +128,9 @@ void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& targe
 }  // namespace
 
 bool KvsMayQueueLink(const KvsConfig& config, const KvsUrl& referrer, std::string_view target) {
-  if (target.starts_with("http")) return true;
   // What counts is the text that would be listed: entities could hide the scheme or a "..".
-  std::string url = KvsCleanHref(target);
-  const std::string scheme = url.substr(0, url.find(':'));
-  if (!KvsIsLocalScheme(scheme) || KvsEqualsNoCase(scheme, referrer.schema)) return true;
-  const KvsServer* server = KvsLookupServer(config, url);
-  return server != nullptr && NamesScheme(*server, scheme);
+  std::optional<std::string> url = KvsCleanHref(target);
+  return url && MayList(config, referrer, std::move(*url));
 }
 
 std::optional<std::string> KvsExcludingPath(const KvsConfig& config, const KvsUrl& url) {
@@ -128,9 +147,9 @@ void KvsSetLinkBase(KvsLinkSource& source, std::string_view href) {
   if (!KvsMayLeaveSite(source.server)) return;
   const std::string written(href);
   KvsUrl parts;
-  KvsUrlResult result =
-      KvsSplitUrl(parts, href.starts_with("//") ? source.url.schema + ':' + written : written);
-  if (result == kUrlParsed) result = KvsSplitUrl(parts, Resolve(parts, source.url));
+  std::string url;
+  KvsUrlResult result = ResolveLink(written, source.url, parts, url);
+  if (result == kUrlParsed) result = KvsSplitUrl(parts, url);
   if (result == kUrlParsed) {
     source.base = std::move(parts);
   } else {
@@ -147,7 +166,7 @@ std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::strin
     return std::nullopt;
 
   const KvsServer* target = KvsLookupServer(config, link.url);
-  if (target == nullptr || !KvsMayQueueLink(config, source.url, link.url)) {
+  if (target == nullptr || !MayList(config, source.url, link.url)) {
     KvsLogForWorker(source.worker, kLogDebug, "Skip \"%s\" : no Server", link.written.c_str());
     return std::nullopt;
   }

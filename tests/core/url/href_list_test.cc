@@ -19,6 +19,11 @@ TEST(HrefList, CleansALinkOrRefusesIt) {
       {" \r\n", ""},
       {"http://h/&#13;&#10;Cookie: x", ""},
       {"http://h/\x01", ""},
+      {"http://h/a&#0;b", ""},
+      {"http://h/a&#000;", ""},
+      {"http://h/a&#;", ""},
+      {"http://h/&#0", "http://h/&#0"},
+      {"http://h/&amp;#0;", "http://h/&#0;"},
   };
   for (const auto& [written, listed] : cases) {
     KvsConfig config;

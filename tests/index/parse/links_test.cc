@@ -34,6 +34,40 @@ TEST(Links, AreResolvedAgainstTheDocument) {
   }
 }
 
+TEST(Links, AreDecodedBeforeTheyAreSplit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<a href='/p?a=1&#38;b=2'>", "http://h/p?a=1&b=2"},
+      {"<a href=/x&#47;y>", "http://h/x/y"},
+      {"<a href=/x&#35;y>", "http://h/x"},
+      {"<a href='&#63;q'>", "http://h/a/b/?q"},
+      {"<a href='x&amp;amp;y'>", "http://h/a/b/x&amp;y"},
+      {"<base href='/d&#47;e/'><a href=x>", "http://h/d/e/x"},
+  };
+  for (const auto& [html, url] : cases) EXPECT_EQ(Page(kWorld).Scan(html).Links(), Urls{url}) << html;
+}
+
+TEST(Links, TakeAHostOnlyFromADocumentOfTheirOwnScheme) {
+  const struct {
+    const char *document, *html, *url;
+  } cases[] = {
+      {"http://h/a/page.html", "<a href=//o/x.js>", "http://o/x.js"},
+      {"https://h/a/page.html", "<a href='//o:8&#48;/x?y'>", "https://o:80/x?y"},
+      {"http://h/a/page.html", "<base href=https://b/d/><a href=//o/x>", "https://o/x"},
+      {"http://h/a/page.html", "<a href=news://n/comp.lang.c>", "news://n/comp.lang.c"},
+      {"news://n/group", "<a href=news:comp.lang.c>", "news://n/comp.lang.c"},
+      {"http://h/a/page.html", "<a href=news:comp.lang.c>", nullptr},
+      {"http://h/a/page.html", "<a href=nntp:comp.lang.c>", nullptr},
+      {"http://h/a/page.html", "<base href=news:x><a href=y>", "http://h/a/y"},
+  };
+  for (const auto& c : cases) {
+    Page page(kWorld, c.document);
+    EXPECT_EQ(page.Scan(c.html).Links(), c.url ? Urls{c.url} : Urls{}) << c.document << ' ' << c.html;
+  }
+  Page page(kWorld);
+  page.Scan("<a href=news:comp.lang.c>");
+  EXPECT_THAT(page.Log(), HasSubstr("Error in URL: 'news:comp.lang.c'"));
+}
+
 TEST(Links, CarryTheirOwnServersSettingsAndBringItsRobotsFile) {
   Page page("Server http://h/\nTag t\nCategory 01\nServer http://o/\nRobots no\nServer http://bare/\n");
   page.config.have_targets = false;
@@ -53,6 +87,7 @@ TEST(Links, ARefusalIsLoggedWithItsReason) {
       {"MaxHops 2\n", "x", "Skip \"x\" : too many hops: 2"},
       {"", std::string(127, 'x'), "URL too long: 'xxx"},
       {"", "javascript:x", "Error in URL: 'javascript:x'"},
+      {"", "x&#0;y", "Error in URL: 'x&#0;y'"},
       {"Disallow *.gif\n", "x.gif", "\"x.gif\": Disallow"},
       {"", "http://o/", "Skip \"http://o/\" : no Server"},
       {"", "/private/x", "Skip '/private/x' : robots.txt '/private'\nFull URL \"http://h/private/x\""},

@@ -1,0 +1,49 @@
+#include <gmock/gmock.h>
+
+#include "engine/core/base/text.h"
+#include "tests/index/step/sites.h"
+
+namespace quorvant {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::UnorderedElementsAre;
+
+TEST(Links, ReachTheServerAsTheyWereMeant) {
+  Site site;
+  const std::string other = KvsFormat("localhost:%d", site.server.port());
+  site.Put("index.html", Html(Link("/p?a=1&#38;b=2") + Link("/x&#47;y") + Link("//" + other + "/cdn.js") +
+                              Link("news:comp.lang.c")));
+  for (const char* name : {"p", "x/y", "cdn.js"}) site.Put(name, "text");
+  Crawl crawl("Robots no\nFollow world\n" + site.ServerLine());
+  crawl.Run();
+
+  EXPECT_THAT(crawl.Urls(), UnorderedElementsAre(site.Url(), site.Url("p?a=1&b=2"), site.Url("x/y"),
+                                                 "http://" + other + "/cdn.js"));
+  const std::string requests = site.server.AccessLog();
+  for (const char* request : {"GET /p?a=1&b=2 200", "GET /x/y 200", "GET /cdn.js 200"}) {
+    EXPECT_THAT(requests, HasSubstr(request));
+  }
+  EXPECT_THAT(requests, Not(HasSubstr(" 404 ")));
+  EXPECT_THAT(requests, Not(HasSubstr(" 400 ")));
+}
+
+TEST(Links, AStartUrlWithAQueryKeepsTheCrawlOnItsSite) {
+  Site site;
+  const std::string other = KvsFormat("http://localhost:%d/", site.server.port());
+  site.Put("index.html", Html(Link("a.html") + Link(other + "b.html")));
+  site.Put("a.html", Html("a"));
+  site.Put("b.html", Html("b"));
+  const std::string start = site.Url().substr(0, site.Url().size() - 1) + "?page=1";
+  Crawl crawl("Robots no\nServer " + start + '\n');
+  crawl.Run();
+
+  EXPECT_THAT(crawl.Urls(), ElementsAre(site.Url("?page=1"), site.Url("a.html")));
+  EXPECT_EQ(crawl.Row(site.Url("?page=1")), "200");
+  EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/b.html")));
+}
+
+}  // namespace
+}  // namespace quorvant
