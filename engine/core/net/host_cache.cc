@@ -82,21 +82,46 @@ int KvsResolveHost(KvsConfig& config, KvsConnection& connection) {
   return 0;
 }
 
-void KvsCountNetError(KvsConfig& config, std::string_view name) {
+void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t delay) {
+  const auto is_due = [&] {
+    const int index = KvsFindHost(config, name);
+    return index >= 0 && config.hosts[index].address == kNoAddress &&
+           std::time(nullptr) - config.hosts[index].looked_up >= delay;
+  };
+  {
+    const KvsResourceLock lock(config, kResourceHosts);
+    if (!is_due()) return;
+  }
+  const std::optional<uint32_t> address = KvsLookUpHost(name);
   const KvsResourceLock lock(config, kResourceHosts);
-  if (const int index = KvsFindHost(config, name); index >= 0) ++config.hosts[index].net_errors;
+  // Another worker may have asked meanwhile, or the entry may have made room for another.
+  if (!is_due()) return;
+  KvsHostEntry& entry = config.hosts[KvsFindHost(config, name)];
+  entry.address = address.value_or(kNoAddress);
+  entry.looked_up = std::time(nullptr);
 }
 
-int KvsGetNetErrors(const KvsConfig& config, std::string_view name) {
+void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port) {
+  const KvsResourceLock lock(config, kResourceHosts);
+  if (const int index = KvsFindHost(config, name); index >= 0) ++config.hosts[index].net_errors[port];
+}
+
+int KvsGetNetErrors(const KvsConfig& config, std::string_view name, int32_t port) {
   const KvsResourceLock lock(config, kResourceHosts);
   const int index = KvsFindHost(config, name);
-  return index < 0 ? 0 : config.hosts[index].net_errors;
+  if (index < 0) return 0;
+  const auto found = config.hosts[index].net_errors.find(port);
+  return found == config.hosts[index].net_errors.end() ? 0 : found->second;
 }
 
 int KvsCacheHost(KvsConfig& config, std::string_view name, std::optional<uint32_t> address) {
   std::vector<KvsHostEntry>& hosts = config.hosts;
-  KvsHostEntry entry{
-      .name = std::string(name), .address = address.value_or(kNoAddress), .last_used = std::time(nullptr)};
+  const int64_t now = std::time(nullptr);
+  KvsHostEntry entry{.name = std::string(name),
+                     .address = address.value_or(kNoAddress),
+                     .net_errors = {},
+                     .last_used = now,
+                     .looked_up = now};
   if (hosts.size() >= kMaxCachedHosts) {
     hosts.erase(std::ranges::min_element(hosts, {}, &KvsHostEntry::last_used));
   }

@@ -24,15 +24,21 @@ std::optional<uint32_t> KvsLookUpHost(std::string_view name);
 sockaddr_in KvsSocketAddress(uint32_t address, uint16_t port);
 
 /// Fills the connection's `address` from its `hostname` and `port`, and returns 0. A failed look-up is cached
-/// like a good one. -1 with `error` kNetUnknownHost; with kNetError for a port outside 1 to 65535; and with
-/// `error` untouched for an empty name. Takes kResourceHosts, but never while it waits for the system.
+/// like a good one, until KvsRetryFailedLookUp. -1 with `error` kNetUnknownHost; with kNetError for a port
+/// outside 1 to 65535; and with `error` untouched for an empty name. Takes kResourceHosts, but never while it
+/// waits for the system.
 int KvsResolveHost(KvsConfig& config, KvsConnection& connection);
 
-/// Adds one to the host's error count, if the host is cached. Takes kResourceHosts.
-void KvsCountNetError(KvsConfig& config, std::string_view name);
+/// Asks the system again for a cached name whose look-up failed `delay` seconds ago or longer, so that one
+/// failure does not keep the host away for the life of its entry. The entry keeps its error counts. Takes
+/// kResourceHosts, but never while it waits for the system.
+void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t delay);
 
-/// The host's error count, 0 when it is not cached. Takes kResourceHosts.
-int KvsGetNetErrors(const KvsConfig& config, std::string_view name);
+/// Adds one to the error count of the host's port, if the host is cached. Takes kResourceHosts.
+void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port);
+
+/// The error count of the host's port, 0 when the host is not cached. Takes kResourceHosts.
+int KvsGetNetErrors(const KvsConfig& config, std::string_view name, int32_t port);
 
 // The caller of the rest holds kResourceHosts, or is alone.
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ struct KvsExternalParser {
 struct KvsHostEntry {
   std::string name;
   uint32_t address = 0;  ///< IPv4, in network byte order; 0 when the name could not be resolved.
-  int32_t net_errors = 0;
+  std::map<int32_t, int32_t> net_errors;  ///< By port: a server that fails on one says nothing of another.
   int64_t last_used = 0;
+  int64_t looked_up = 0;  ///< When the system gave `address`, or failed to.
 };
 
 struct KvsRobotRule {

@@ -5,8 +5,11 @@
 
 #include "engine/core/base/child.h"
 #include "engine/core/base/text.h"
+#include "engine/core/net/host_cache.h"
 #include "engine/core/records/log.h"
 #include "engine/core/url/aliases.h"
+#include "engine/core/url/http_status.h"
+#include "engine/index/step/request.h"
 #include "engine/index/step/stages.h"
 
 namespace quorvant {
@@ -71,6 +74,15 @@ KvsStatus AskAliasProgram(KvsStep& step, std::string_view pattern) {
   return kDone;
 }
 
+// Errors count on the host and port that is contacted, so only they can tell whether it is worth a try.
+KvsOutcome CheckNetErrors(KvsStep& step) {
+  const int32_t limit = step.server->MaxNetErrors;
+  const KvsPeer peer = KvsPeerOf(step);
+  if (limit == 0 || KvsGetNetErrors(step.config, peer.host, peer.port) < limit) return kGoOn;
+  KvsLogForWorker(step.worker, kLogWarning, "Too many network errors for this server, skipped");
+  return KvsPushBack(step, kHttpGatewayTimeout, step.server->NetErrorDelayTime);
+}
+
 }  // namespace
 
 KvsOutcome KvsApplyAlias(KvsStep& step) {
@@ -83,13 +95,13 @@ KvsOutcome KvsApplyAlias(KvsStep& step) {
     const KvsAliasPair* pair = KvsMatchAlias(step.config, url);
     if (pair != nullptr) alias = pair->to + url.substr(pair->from.size());
   }
-  if (alias.empty()) return kGoOn;
+  if (alias.empty()) return CheckNetErrors(step);
   if (KvsSplitUrl(step.fetch_url, alias) != kUrlParsed) {
     KvsLogForWorker(step.worker, kLogError, "Error in aliased URL: '%s'", alias.c_str());
     return kDone;
   }
   KvsLogForWorker(step.worker, kLogExtra, "Alias: '%s'", alias.c_str());
-  return kGoOn;
+  return CheckNetErrors(step);
 }
 
 }  // namespace quorvant

@@ -1,12 +1,11 @@
-// The first stage: all that can keep a URL from being fetched.
+// The first stage: all that can keep a URL from being fetched, but for the network errors of the host that
+// is contacted, which only the alias names.
 #include <string>
 
-#include "engine/core/net/host_cache.h"
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
 #include "engine/core/url/filters.h"
 #include "engine/core/url/href_list.h"
-#include "engine/core/url/http_status.h"
 #include "engine/core/url/server_table.h"
 #include "engine/index/parse/links.h"
 #include "engine/index/step/stages.h"
@@ -67,13 +66,6 @@ KvsOutcome CheckFilters(KvsStep& step) {
   return RemoveUrl(step) == kDone ? KvsWithdrawRobotRules(step) : kFailed;
 }
 
-KvsOutcome CheckNetErrors(KvsStep& step) {
-  const int32_t limit = step.server->MaxNetErrors;
-  if (limit == 0 || KvsGetNetErrors(step.config, step.fetch_url.hostname) < limit) return kGoOn;
-  KvsLogForWorker(step.worker, kLogWarning, "Too many network errors for this server, skipped");
-  return KvsPushBack(step, kHttpGatewayTimeout, step.server->NetErrorDelayTime);
-}
-
 KvsOutcome CheckRobotRules(KvsStep& step) {
   // Rules that excluded their own file could never be lifted.
   if (!step.server->Robots || KvsIsSiteRobotsFile(step.doc_url)) return kGoOn;
@@ -88,8 +80,7 @@ KvsOutcome CheckRobotRules(KvsStep& step) {
 KvsOutcome KvsCheckTarget(KvsStep& step) {
   KvsLogForWorker(step.worker, kLogInfo, "%s", step.document.url.c_str());
   KvsReportProgress(step.worker, "Found", step.document.url);
-  for (const auto check :
-       {CheckSyntax, FindServer, CheckHops, CheckFilters, CheckNetErrors, CheckRobotRules}) {
+  for (const auto check : {CheckSyntax, FindServer, CheckHops, CheckFilters, CheckRobotRules}) {
     if (const KvsOutcome outcome = check(step)) return outcome;
   }
   return kGoOn;

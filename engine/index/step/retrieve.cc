@@ -94,9 +94,11 @@ void ReadMirror(KvsStep& step) {
 int Fetch(KvsStep& step, KvsPeer& peer) {
   // A proxy would pass such a name on, in a request that the name has changed.
   if (KvsHoldsBlankOrControl(step.fetch_url.hostname)) {
-    peer = {step.fetch_url.hostname};
+    peer = {step.fetch_url.hostname, KvsPortOf(step.fetch_url)};
     return kNetUnknownHost;
   }
+  // Once the URL has waited that long, a name that the system did not know may be known again.
+  KvsRetryFailedLookUp(step.config, peer.host, step.server->NetErrorDelayTime);
   step.request_text = KvsBuildRequest(step);
   for (const Scheme& scheme : kSchemes) {
     if (KvsEqualsNoCase(step.fetch_url.schema, scheme.name)) return scheme.fetch(step, peer);
@@ -132,7 +134,7 @@ int32_t ReportFailure(const KvsStep& step, const KvsPeer& peer) {
 }
 
 KvsStatus RecordFailure(KvsStep& step, const KvsPeer& peer) {
-  KvsCountNetError(step.config, step.fetch_url.hostname);
+  KvsCountNetError(step.config, peer.host, peer.port);
   if (KvsDbFailed(step.worker.db)) return kFailed;  // The statement of an htdb: URL.
   return KvsPushBack(step, ReportFailure(step, peer), step.server->NetErrorDelayTime);
 }

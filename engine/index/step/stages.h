@@ -71,7 +71,8 @@ inline constexpr KvsOutcome kGoOn = std::nullopt;
 /// Finds the server entry. A URL that is not to be fetched is deleted or put off.
 KvsOutcome KvsCheckTarget(KvsStep& step);
 
-/// Points `fetch_url` at the alias from the server entry, the alias program or the alias list, if any.
+/// Points `fetch_url` at the alias from the server entry, the alias program or the alias list, if any. Then
+/// puts the URL off if the host and port that would be contacted have failed too often.
 KvsOutcome KvsApplyAlias(KvsStep& step);
 
 /// Gets an answer from the mirror or from the scheme's retriever. A failure puts the URL off.

@@ -9,6 +9,7 @@
 #include "engine/core/url/server_table.h"
 #include "engine/index/fetch/http.h"
 #include "engine/index/parse/links.h"
+#include "engine/index/step/request.h"
 #include "engine/index/step/stages.h"
 #include "engine/store/sql/url_table.h"
 
@@ -63,7 +64,8 @@ void FollowRedirect(KvsStep& step) {
 KvsStatus VisitAgain(KvsStep& step) { return KvsPushBack(step, step.status, step.server->Period); }
 
 KvsStatus BlameHost(KvsStep& step) {
-  KvsCountNetError(step.config, step.fetch_url.hostname);
+  const KvsPeer peer = KvsPeerOf(step);
+  KvsCountNetError(step.config, peer.host, peer.port);
   return KvsPushBack(step, step.status, step.server->NetErrorDelayTime);
 }
 

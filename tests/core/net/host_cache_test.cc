@@ -58,21 +58,59 @@ TEST(HostCache, AnswersFromItsEntriesGoodOrBad) {
   EXPECT_EQ(Resolve(config, "localhost"), "127.0.0.1:80");
 }
 
+TEST(HostCache, AsksAgainForANameThatFailedOnceTheDelayHasPassed) {
+  KvsConfig config;
+  const auto fail_a_minute_ago = [&](const std::string& name) {
+    KvsCacheHost(config, name, std::nullopt);
+    return config.hosts[KvsFindHost(config, name)].looked_up -= 60;
+  };
+  const int64_t failed = fail_a_minute_ago("localhost");
+  KvsCacheHost(config, "LocalHost", inet_addr("10.0.0.7"));
+  KvsCountNetError(config, "localhost", 80);
+
+  KvsRetryFailedLookUp(config, "localhost", 61);
+  KvsRetryFailedLookUp(config, "LocalHost", 0);
+  EXPECT_EQ(Resolve(config, "localhost"), "error -4");
+  EXPECT_EQ(Resolve(config, "LocalHost"), "10.0.0.7:80");
+  KvsRetryFailedLookUp(config, "localhost", 60);
+  EXPECT_EQ(Resolve(config, "localhost"), "127.0.0.1:80");
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 80), 1);
+
+  // A name that fails again waits the whole delay once more.
+  fail_a_minute_ago("no such host");
+  KvsRetryFailedLookUp(config, "no such host", 60);
+  EXPECT_EQ(Resolve(config, "no such host"), "error -4");
+  EXPECT_GE(config.hosts[KvsFindHost(config, "no such host")].looked_up, failed + 60);
+}
+
+TEST(HostCache, CountsErrorsForEachPortOfAHost) {
+  KvsConfig config;
+  Resolve(config, "localhost");
+  KvsCountNetError(config, "localhost", 80);
+  KvsCountNetError(config, "localhost", 80);
+  KvsCountNetError(config, "localhost", 8080);
+  KvsCountNetError(config, "elsewhere", 80);
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 80), 2);
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 8080), 1);
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 443), 0);
+  EXPECT_EQ(KvsGetNetErrors(config, "elsewhere", 80), 0);
+}
+
 TEST(HostCache, ReplacesTheLeastRecentlyUsedEntryWithItsErrors) {
   KvsConfig config;
   for (size_t i = 0; i < kMaxCachedHosts; ++i)
     KvsCacheHost(config, KvsFormat("h%zu", i), inet_addr("10.0.0.7"));
   config.hosts[KvsFindHost(config, "h40")].last_used = 1;
   config.hosts[KvsFindHost(config, "h300")].last_used = 2;
-  for (const char* name : {"h40", "h300", "new"}) KvsCountNetError(config, name);
+  for (const char* name : {"h40", "h300", "new"}) KvsCountNetError(config, name, 80);
   Resolve(config, "h40");
 
   KvsCacheHost(config, "new", std::nullopt);
   EXPECT_EQ(config.hosts.size(), kMaxCachedHosts);
   EXPECT_EQ(KvsFindHost(config, "h300"), -1);
-  EXPECT_EQ(KvsGetNetErrors(config, "h300"), 0);
-  EXPECT_EQ(KvsGetNetErrors(config, "h40"), 1);
-  EXPECT_EQ(KvsGetNetErrors(config, "new"), 0);
+  EXPECT_EQ(KvsGetNetErrors(config, "h300", 80), 0);
+  EXPECT_EQ(KvsGetNetErrors(config, "h40", 80), 1);
+  EXPECT_EQ(KvsGetNetErrors(config, "new", 80), 0);
   EXPECT_EQ(Resolve(config, "new"), "error -4");
 }
 
@@ -90,14 +128,15 @@ TEST(HostCache, LosesNoEntryAndNoCountAmongThreads) {
     thread = std::thread([&] {
       for (int i = 0; i < kHosts; ++i) {
         Resolve(config, KvsFormat("10.0.0.%d", i));
-        KvsCountNetError(config, KvsFormat("10.0.0.%d", i));
+        KvsCountNetError(config, KvsFormat("10.0.0.%d", i), 80);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
 
   EXPECT_EQ(config.hosts.size(), kHosts);
-  for (int i = 0; i < kHosts; ++i) EXPECT_EQ(KvsGetNetErrors(config, KvsFormat("10.0.0.%d", i)), kThreads);
+  for (int i = 0; i < kHosts; ++i)
+    EXPECT_EQ(KvsGetNetErrors(config, KvsFormat("10.0.0.%d", i), 80), kThreads);
 }
 
 }  // namespace

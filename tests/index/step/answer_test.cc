@@ -40,7 +40,7 @@ TEST(Answer, EachKindLeavesItsStatusAndDelay) {
     const size_t logged = crawl.engine.Log().size();
     crawl.Revisit();
     EXPECT_EQ(crawl.Row(site.Url(), "status," + kHoursToWait), row);
-    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, "127.0.0.1"), net_errors);
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, "127.0.0.1", site.Port()), net_errors);
     EXPECT_THAT(crawl.engine.Log().substr(logged), HasSubstr(message));
   }
 }

@@ -60,7 +60,8 @@ class CannedSite {
     return std::exchange(requests_, {});
   }
 
-  std::string Host() const { return "127.0.0.1:" + std::to_string(peer_.port()); }
+  int Port() const { return peer_.port(); }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(Port()); }
   std::string Url(const std::string& name = "") const { return "http://" + Host() + '/' + name; }
   std::string ServerLine() const { return "Server " + Url() + '\n'; }
 
