@@ -68,7 +68,8 @@ std::string KvsMaskPasswords(std::string_view text) {
   for (size_t start = text.find(kHostStart); start != text.npos; start = text.find(kHostStart)) {
     masked += text.substr(0, start + kHostStart.size());
     text.remove_prefix(start + kHostStart.size());
-    const std::string_view hostinfo = text.substr(0, text.find_first_of("/ \t\r\n"));
+    // Blanks and tabs may be part of a password, and so do not end the host part.
+    const std::string_view hostinfo = text.substr(0, text.find_first_of("/\r\n"));
     const size_t colon = hostinfo.find(':');
     const size_t at = hostinfo.rfind('@');
     if (at == hostinfo.npos || colon > at) continue;

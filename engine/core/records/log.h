@@ -32,7 +32,8 @@ void KvsChangeLogLevel(KvsConfig& config, int level);
 [[gnu::format(printf, 3, 4)]] void KvsLogForConfig(const KvsConfig& config, KvsLogLevel level,
                                                    const char* format, ...);
 
-/// `text` with kPasswordMask for the password of each "//user:password@host" in it.
+/// `text` with kPasswordMask for the password of each "//user:password@host" in it. The password may hold
+/// blanks and tabs: the host part ends only at a slash or a line end.
 std::string KvsMaskPasswords(std::string_view text);
 
 /// The code of a syslog facility. An unknown name is reported on standard error and gives the default.

@@ -56,11 +56,11 @@ KvsStatus AskAliasProgram(KvsStep& step, std::string_view pattern) {
   KvsWorker& worker = step.worker;
   bool cut = false;
   const std::string command = Expand(pattern, step.document.url, &cut);
-  KvsLogForWorker(worker, kLogExtra, "Starting AliasProg: '%s'", command.c_str());
   KvsChildResult child{KvsChildFailure::kStart};
   if (!cut) {
     child = KvsRunChild({.arguments = KvsShellArguments(ScriptFor(pattern), {step.document.url}),
                          .output_limit = kMaxLineLength});
+    KvsLogForWorker(worker, kLogExtra, "Starting AliasProg: '%s'", command.c_str());
   }
   if (child.failure != KvsChildFailure::kNone) {
     return KvsFailWith(worker, KvsFormat("Can't start AliasProg: '%s'", command.c_str()));

@@ -29,7 +29,10 @@ TEST(Log, MasksPasswordsAndNothingElse) {
       {"Alias: 'ftp://me:pw@h:21/a' http://x:y@z", "Alias: 'ftp://me:***@h:21/a' http://x:***@z"},
       {"http://me:p@ss:w@h/", "http://me:***@h/"},
       {"http://me@h:80/a:b@c", "http://me@h:80/a:b@c"},
-      {"http://h:80 of me@h", "http://h:80 of me@h"},
+      {"http://me:a b\tc@h/ http://h:80/ me@h", "http://me:***@h/ http://h:80/ me@h"},
+      {"'http://me:a b@h'\nhttp://h:80\nme@h", "'http://me:***@h'\nhttp://h:80\nme@h"},
+      // A password may hold blanks, so only a slash or a line end shows where the host part ends.
+      {"http://h:80 of me@h", "http://h:***@h"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(KvsMaskPasswords(text), masked);
 }

@@ -154,5 +154,19 @@ TEST(Alias, AProgramThatFailsOrWasCutFailsTheStep) {
   EXPECT_FALSE(std::filesystem::exists(files / "ran"));
 }
 
+// The log and the program share standard error, which shows the order of what they did.
+TEST(Alias, TheStartOfTheProgramIsLoggedOnceItHasStarted) {
+  const TempDir files;
+  const std::string program =
+      files.WriteScript("alias", KvsFormat("echo started >&2; echo http://127.0.0.1:%d/", FreePort()));
+  Crawl crawl("Robots no\nServer http://h/\nAliasProg '" + program + " $1'");
+  KvsEnableLog(crawl.engine.config, true);
+  testing::internal::CaptureStderr();
+  KvsProcessNextTarget(crawl.engine.worker, 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log,
+              testing::ContainsRegex("started\nStarting AliasProg: '[^']+ http://h/'\nAliasProg result"));
+}
+
 }  // namespace
 }  // namespace quorvant
