@@ -63,7 +63,8 @@ int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
 
 void SplitProxy(KvsServer& server) {
   const size_t colon = server.Proxy.find(':');
-  const int32_t port = colon == std::string::npos ? 0 : KvsToInt(server.Proxy.substr(colon + 1));
+  const int32_t port =
+      colon == std::string::npos ? 0 : KvsReadPort(std::string_view(server.Proxy).substr(colon + 1));
   server.proxy_port = port != 0 || server.Proxy.empty() ? port : kDefaultProxyPort;
   server.Proxy = server.Proxy.substr(0, colon);
 }

@@ -43,10 +43,15 @@ void SplitHostinfo(KvsUrl& url, std::string_view hostinfo) {
   }
   const size_t colon = hostinfo.find(':');
   url.hostname = hostinfo.substr(0, colon);
-  if (colon == hostinfo.npos) return;
-  // Only digits make a port: a sign or a blank in front of them would give one that was never written.
-  const std::string_view port = hostinfo.substr(colon + 1);
-  if (!port.empty() && KvsIsDigit(port.front())) url.port = KvsToInt(port);
+  if (colon != hostinfo.npos) url.port = KvsReadPort(hostinfo.substr(colon + 1));
+}
+
+// A query or a fragment may follow the host at once, as in "http://h?q". A "?" or "#" in front of an "@"
+// belongs to the user information, since the passwords of database addresses are written as they are.
+size_t HostPartLength(std::string_view rest) {
+  const std::string_view up_to_slash = rest.substr(0, rest.find('/'));
+  const size_t at = up_to_slash.rfind('@');
+  return std::min(up_to_slash.find_first_of("?#", at == up_to_slash.npos ? 0 : at), up_to_slash.size());
 }
 
 void SplitPath(KvsUrl& url, std::string_view path) {
@@ -80,9 +85,8 @@ KvsUrlResult KvsSplitUrl(KvsUrl& url, std::string_view text) {
   url.specific = specific;
   url.default_port = DefaultPort(url.schema);
   if (specific.starts_with("//")) {
-    // A query or a fragment may follow the host at once, as in "http://h?q".
     const std::string_view rest = specific.substr(2);
-    const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+    const size_t end = HostPartLength(rest);
     SplitHostinfo(url, rest.substr(0, end));
     const std::string_view path = rest.substr(end);
     SplitPath(url, path.starts_with('/') ? path : '/' + std::string(path));
@@ -95,6 +99,10 @@ KvsUrlResult KvsSplitUrl(KvsUrl& url, std::string_view text) {
     return kUrlMalformed;
   }
   return kUrlParsed;
+}
+
+int32_t KvsReadPort(std::string_view text) {
+  return !text.empty() && KvsIsDigit(text.front()) ? KvsToInt(text) : 0;
 }
 
 std::string KvsSiteRoot(const KvsUrl& url) { return url.schema + "://" + url.hostinfo + '/'; }

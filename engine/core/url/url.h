@@ -29,6 +29,10 @@ enum KvsUrlResult : int { kUrlParsed = 0, kUrlTooLong = 1, kUrlMalformed = 2 };
 /// Malformed is a scheme that needs "//" behind it and has none.
 KvsUrlResult KvsSplitUrl(KvsUrl& url, std::string_view text);
 
+/// The port that `text` begins with: the value of its leading digits, 0 when it begins with none. A sign or a
+/// blank in front of them would give a port that was never written.
+int32_t KvsReadPort(std::string_view text);
+
 /// The port to connect to.
 inline int32_t KvsPortOf(const KvsUrl& url) { return url.port != 0 ? url.port : url.default_port; }
 

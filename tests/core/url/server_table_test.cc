@@ -54,12 +54,13 @@ TEST(ServerTable, QueuesStartUrlsAsWrittenAndTheRobotsFileOfHttpSites) {
 }
 
 TEST(ServerTable, SplitsThePortOffTheProxy) {
-  const TestEngine engine("Server\nProxy p\nServer\nProxy p:0\nServer\nProxy p:8080\nServer");
+  const TestEngine engine(
+      "Server\nProxy p\nServer\nProxy p:0\nServer\nProxy p:8080\nServer\nProxy p:-1\nServer");
   std::vector<std::string> proxies;
   for (const KvsServer& server : engine.config.servers) {
     proxies.push_back(server.Proxy + ' ' + std::to_string(server.proxy_port));
   }
-  EXPECT_THAT(proxies, ElementsAre(" 0", "p 3128", "p 3128", "p 8080"));
+  EXPECT_THAT(proxies, ElementsAre(" 0", "p 3128", "p 3128", "p 8080", "p 3128"));
 }
 
 TEST(ServerTable, TheFirstEntryThatTakesAUrlGivesItsAlias) {
