@@ -51,12 +51,12 @@ std::optional<std::string> Resolve(const KvsUrl& link, const KvsUrl& base) {
 
 // Decodes the entities of a link first, so that the "#" of "&#47;" begins no fragment, then splits it into
 // `parts` and resolves it against `base` into `url`. A link that begins with "//" names a host of its own
-// and takes only the scheme of `base`.
+// and takes only the scheme of `base`, unless that scheme has no hosts.
 KvsUrlResult ResolveLink(std::string_view written, const KvsUrl& base, KvsUrl& parts, std::string& url) {
   const std::optional<std::string> clean = KvsCleanHref(written);
   if (!clean) return kUrlMalformed;
-  const KvsUrlResult result =
-      KvsSplitUrl(parts, clean->starts_with("//") ? base.schema + ':' + *clean : *clean);
+  const bool names_host = clean->starts_with("//") && !KvsIsLocalScheme(base.schema);
+  const KvsUrlResult result = KvsSplitUrl(parts, names_host ? base.schema + ':' + *clean : *clean);
   if (result != kUrlParsed) return result;
   std::optional<std::string> resolved = Resolve(parts, base);
   if (!resolved) return kUrlMalformed;

@@ -58,6 +58,7 @@ TEST(Links, TakeAHostOnlyFromADocumentOfTheirOwnScheme) {
       {"http://h/a/page.html", "<a href=news:comp.lang.c>", nullptr},
       {"http://h/a/page.html", "<a href=nntp:comp.lang.c>", nullptr},
       {"http://h/a/page.html", "<base href=news:x><a href=y>", "http://h/a/y"},
+      {"file:/d/page.html", "<a href=//o/x>", "file://o/x"},
   };
   for (const auto& c : cases) {
     Page page(kWorld, c.document);
