@@ -46,12 +46,14 @@ void SplitHostinfo(KvsUrl& url, std::string_view hostinfo) {
   if (colon != hostinfo.npos) url.port = KvsReadPort(hostinfo.substr(colon + 1));
 }
 
-// A query or a fragment may follow the host at once, as in "http://h?q". A "?" or "#" in front of an "@"
-// belongs to the user information, since the passwords of database addresses are written as they are.
+// A query or a fragment may follow the host at once, as in "http://h?q". A "?" or "#" behind the colon of
+// a password and in front of an "@" belongs to that password, since database addresses write theirs as they
+// are; anywhere else it begins the query, as in "http://h?to=a@b".
 size_t HostPartLength(std::string_view rest) {
   const std::string_view up_to_slash = rest.substr(0, rest.find('/'));
   const size_t at = up_to_slash.rfind('@');
-  return std::min(up_to_slash.find_first_of("?#", at == up_to_slash.npos ? 0 : at), up_to_slash.size());
+  const bool in_password = at != up_to_slash.npos && up_to_slash.find(':') < up_to_slash.find_first_of("?#");
+  return std::min(up_to_slash.find_first_of("?#", in_password ? at : 0), up_to_slash.size());
 }
 
 void SplitPath(KvsUrl& url, std::string_view path) {

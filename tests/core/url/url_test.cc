@@ -24,6 +24,8 @@ TEST(SplitUrl, FindsEveryPart) {
       {"http://host#x/y", "http|host||host|/||0|80"},
       {"mysql://u:p?w#@h:5/db/", "mysql|u:p?w#@h:5|u:p?w#|h|/db/||5|0"},
       {"http://u@h:81?q#f", "http|u@h:81|u|h|/|?q|81|80"},
+      {"http://h?to=a@b", "http|h||h|/|?to=a@b|0|80"},
+      {"http://u@h?to=a@b", "http|u@h|u|h|/|?to=a@b|0|80"},
       {"mailto://host/x", "mailto|host||host|/|x|0|0"},
       {"news:some.group", "news|||localhost|/|some.group|0|119"},
       {"news://server/group", "news|server||server|/|group|0|119"},
