@@ -14,12 +14,10 @@
 namespace quorvant {
 namespace {
 
-KvsStatus RemoveUrl(KvsStep& step) { return KvsRemoveUrl(step.worker, step.document.rec_id); }
-
 KvsOutcome CheckSyntax(KvsStep& step) {
   if (KvsSplitUrl(step.doc_url, step.document.url) == kUrlParsed) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Invalid URL: %s ... deleting", step.document.url.c_str());
-  return RemoveUrl(step);
+  return KvsRemoveDocument(step);
 }
 
 /// Spares the statements that links to this URL would otherwise cause.
@@ -41,7 +39,7 @@ KvsOutcome FindServer(KvsStep& step) {
   step.server = KvsLookupServer(step.config, step.document.url, &step.alias_text);
   if (step.server == nullptr) {
     KvsLogForWorker(worker, kLogWarning, "No 'Server' command for url... deleted.");
-    return KvsWithdrawRobotRules(step) == kDone ? RemoveUrl(step) : kFailed;
+    return KvsWithdrawRobotRules(step) == kDone ? KvsRemoveDocument(step) : kFailed;
   }
   RememberAsStored(step);
   KvsLogForWorker(worker, kLogDebug, "%s '%s'", KindName(*step.server), step.server->url.c_str());
@@ -55,7 +53,7 @@ KvsOutcome FindServer(KvsStep& step) {
 KvsOutcome CheckHops(KvsStep& step) {
   if (step.document.hops <= step.server->MaxHops) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Too many hops (%d)... deleted.", step.document.hops);
-  return RemoveUrl(step);
+  return KvsRemoveDocument(step);
 }
 
 KvsOutcome CheckFilters(KvsStep& step) {
@@ -63,7 +61,7 @@ KvsOutcome CheckFilters(KvsStep& step) {
   step.filter_action = KvsCheckUrlFilters(step.config, step.document.url, reason);
   KvsLogForWorker(step.worker, kLogDebug, "%s", reason.c_str());
   if (step.filter_action != kDisallow) return kGoOn;
-  return RemoveUrl(step) == kDone ? KvsWithdrawRobotRules(step) : kFailed;
+  return KvsRemoveDocument(step) == kDone ? KvsWithdrawRobotRules(step) : kFailed;
 }
 
 KvsOutcome CheckRobotRules(KvsStep& step) {
@@ -72,7 +70,7 @@ KvsOutcome CheckRobotRules(KvsStep& step) {
   const std::optional<std::string> path = KvsExcludingPath(step.config, step.fetch_url);
   if (!path) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Deleting URL: robots.txt: '%s'", path->c_str());
-  return RemoveUrl(step);
+  return KvsRemoveDocument(step);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ KvsStatus KvsWithdrawRobotRules(KvsStep& step) {
   return KvsReadRobotRules(step.worker);
 }
 
+KvsStatus KvsRemoveDocument(KvsStep& step) {
+  const KvsStatus result = KvsRemoveUrl(step.worker, step.document.rec_id);
+  return result == kNoUrl ? kDone : result;
+}
+
 KvsStatus KvsPushBack(KvsStep& step, int32_t status, int32_t period) {
   return KvsSetUrlStatus(step.worker, step.document.rec_id, status, period);
 }

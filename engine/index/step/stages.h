@@ -107,6 +107,10 @@ inline bool KvsIsSiteRobotsFile(const KvsUrl& url) { return url.path == "/" && u
 /// Drops the site's rules if the document is its robots.txt, and does nothing if it is not.
 KvsStatus KvsWithdrawRobotRules(KvsStep& step);
 
+/// Removes the document's row with its words and cross-words. A row whose id is 0 names no URL, so nothing is
+/// removed, and the step is done all the same.
+KvsStatus KvsRemoveDocument(KvsStep& step);
+
 /// Records `status` in the document's row, which comes due again after `period` seconds.
 KvsStatus KvsPushBack(KvsStep& step, int32_t status, int32_t period);
 

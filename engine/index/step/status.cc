@@ -72,7 +72,7 @@ KvsStatus BlameHost(KvsStep& step) {
 KvsStatus HandleBadUrl(KvsStep& step) {
   KvsLogForWorker(step.worker, kLogExtra, "Deleting URL");
   if (KvsWithdrawRobotRules(step) != kDone) return kFailed;
-  return step.server->DeleteBad ? KvsRemoveUrl(step.worker, step.document.rec_id) : VisitAgain(step);
+  return step.server->DeleteBad ? KvsRemoveDocument(step) : VisitAgain(step);
 }
 
 KvsOutcome ActOnClass(KvsStep& step) {

@@ -242,5 +242,20 @@ TEST(Crawl, AWorkerGoesOnAfterADatabaseError) {
   EXPECT_THAT(crawl.Find("caper"), ElementsAre(site.Url("other.html")));
 }
 
+TEST(Crawl, ARowWhoseIdIsZeroIsLeftAloneAndTheStepIsDone) {
+  Site site;
+  site.Put("index.html", Html(Link("gone.html")));
+  site.Put("gone.html", Html("sloe"));
+  Crawl crawl("Robots no\nDeleteBad yes\n" + site.ServerLine());
+  crawl.Run();
+  std::filesystem::remove(site.root / "gone.html");
+  // The id 0 names no URL, so nothing can be removed under it; the other rows must still be visited.
+  crawl.database.Query("UPDATE url SET rec_id=0 WHERE url=" + KvsSqlLiteral(kDbMysql, site.Url("gone.html")));
+
+  EXPECT_EQ(crawl.Revisit(), 2);
+  EXPECT_EQ(crawl.Row(site.Url("gone.html"), "rec_id,status"), "0 200");
+  EXPECT_EQ(crawl.Row(site.Url()), "304");
+}
+
 }  // namespace
 }  // namespace quorvant
