@@ -1,10 +1,11 @@
-// The cache mode on a real site, Python's documentation behind nginx: the crawl and the merge beside wget,
-// the crawl with ispell data beside one without, and searches beside those of the crc mode.
+// The cache mode on a real site, Python's documentation behind nginx: the crawl with ispell data beside one
+// without, and searches beside those of the crc mode. The whole road against other programs is bench/road.
 #include <unistd.h>
 
 #include <deque>
 #include <string>
 
+#include "bench/durable.h"
 #include "bench/report.h"
 #include "engine/engine.h"
 #include "tests/support/engine_fixture.h"
@@ -20,19 +21,18 @@ constexpr char kSite[] = "/usr/share/doc/python3.11/html";
 constexpr int kRuns = 3;
 constexpr int kLeastPages = 500;
 constexpr int kSearchesPerRun = 50;
-constexpr int kWgetSawBrokenLink = 8;
 constexpr const char* kQueries[] = {"the",     "python",     "socket timeout", "list append sort",
                                     "asyncio", "zipimporter"};
 
-// Both crawlers take the pages and nothing else.
+// The crawls take the pages and nothing else.
 constexpr char kPagesOnly[] = "Allow *.html */\nDisallow *\nMaxDocSize 8388608\n";
 
 // The seconds that a program takes, with nothing left over for the disk to write from what ran before it.
-double Time(const std::vector<std::string>& command, int other_good_status = 0) {
+double Time(const std::vector<std::string>& command) {
   sync();
   RunResult result{};
   const double seconds = Seconds([&] { result = RunProgram(command); });
-  Require(result.status == 0 || result.status == other_good_status, command[0] + " failed: " + result.errors);
+  Require(result.status == 0, command[0] + " failed: " + result.errors);
   return seconds;
 }
 
@@ -75,37 +75,21 @@ class Index {
 
  private:
   const Nginx& site_;
-  TestDatabase database_;
+  TestDatabase database_{DurableServer()};
   WorkDirectory var_;
   std::string settings_;
 };
 
 void Run() {
+  DurableServer();
   const Nginx site(kSite);
   // All are kept to the end: a file system is slow to hand out the inodes that it has just got back.
-  std::deque<TempDir> downloads;
   std::deque<Index> indexes;
   const auto fresh = [&](const char* mode) -> Index& { return indexes.emplace_back(site, mode); };
 
-  const double wget = BestOf(kRuns, [&] {
-    return Time({"wget", "--no-config", "--no-proxy", "-q", "-r", "-l", "inf", "-A", "html", "-P",
-                 downloads.emplace_back().path(), site.Url()},
-                kWgetSawBrokenLink);
-  });
   const double crawl = BestOf(kRuns, [&] { return fresh("cache").Crawl(1); });
-  ReportRatio("Cache-mode crawl, one worker / wget -r", crawl, wget, 0.5);
-
-  const auto crawl_and_merge = [&](int threads) {
-    return BestOf(kRuns, [&] {
-      Index& index = fresh("cache");
-      const double seconds = index.Crawl(threads);
-      return seconds + index.Merge(threads);
-    });
-  };
-  ReportRatio("Crawl and merge, one worker and one thread / wget -r", crawl_and_merge(1), wget, 1.25);
-  // Several workers may each keep one of two copies of a page, so the searches use the index of one.
-  const Index& files = indexes.back();
-  ReportRatio("Crawl and merge, four workers and four threads / wget -r", crawl_and_merge(4), wget, 0.6);
+  Index& files = indexes.back();
+  files.Merge(1);
 
   std::vector<int> cache_totals;
   std::vector<int> crc_totals;

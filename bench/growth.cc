@@ -2,6 +2,7 @@
 // generated sites of two sizes.
 #include <string>
 
+#include "bench/durable.h"
 #include "bench/memory.h"
 #include "bench/report.h"
 #include "tests/support/collector.h"
@@ -28,7 +29,7 @@ Cost Measure(int pages) {
   const TempDir root;
   GenerateSite(root, pages, kWordsPerPage);
   const Nginx server(root.path());
-  TestDatabase database;
+  TestDatabase database(DurableServer());
   const WorkDirectory work;
   Collector collector(work.path());
   const std::string settings = database.DbAddr() + collector.LogdAddr() + "DBMode cache\nVarDir " +
@@ -59,6 +60,7 @@ Cost Measure(int pages) {
 int main() {
   using namespace quorvant;
   constexpr double kTarget = 1.5;
+  DurableServer();
   const Cost small = Measure(kSmallSite);
   const Cost large = Measure(kLargeSite);
   ReportRatio("crawl and merge, time a document at 100,000 / at 10,000", large.crawl + large.merge,

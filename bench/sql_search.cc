@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/durable.h"
 #include "bench/report.h"
 #include "engine/core/db/db.h"
 #include "engine/core/words/word_list.h"
@@ -80,7 +81,7 @@ void Measure(TestDatabase& database, KvsWorker& worker, const std::string& mode,
 
 void Run() {
   for (const std::string mode : {"single", "crc-multi"}) {
-    TestDatabase database;
+    TestDatabase database(DurableServer());
     TestEngine engine(database.DbAddr() + "DBMode " + mode);
     Fill(engine.worker);
     for (const char* query : kQueries) Measure(database, engine.worker, mode, query);
