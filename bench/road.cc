@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "bench/durable.h"
 #include "bench/report.h"
 #include "engine/core/base/text.h"
-#include "tests/support/generated_site.h"
 #include "tests/support/mariadb.h"
 #include "tests/support/nginx.h"
 #include "tests/support/work_directory.h"
@@ -20,8 +20,10 @@ namespace quorvant {
 namespace {
 
 constexpr char kManual[] = "/usr/share/doc/python3.11/html";
+constexpr char kManualSources[] = "/usr/share/doc/python3.11/html/_sources";
 constexpr int kGeneratedPages = 1000;
 constexpr int kWordsPerPage = 200;
+constexpr int kChildren = 8;
 constexpr int kPairs = 3;
 constexpr int kWgetSawBrokenLink = 8;
 // Some pages of the manual are larger than the engine's default.
@@ -109,6 +111,48 @@ double OurSeconds(MariaDbServer& server, const Nginx& site, const Road& road, bo
   return Sum(seconds);
 }
 
+/// The words of real English text, the sources of the manual, in the order of their names.
+std::vector<std::string> ManualWords() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kManualSources)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> words;
+  for (const std::string& file : files) {
+    std::string text = ReadFile(file);
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '<' || c == '>' || c == '&'; }, ' ');
+    std::string_view rest = text;
+    while (const auto word = KvsNextToken(rest, " \t\r\n")) words.emplace_back(*word);
+  }
+  Require(words.size() >= size_t{kGeneratedPages} * kWordsPerPage, "The manual's sources are missing");
+  return words;
+}
+
+std::string PageName(int page) { return page == 0 ? "index.html" : KvsFormat("%d.html", page); }
+
+std::string LinkTo(int page) {
+  return KvsFormat("<a href=\"/%s\">to %d</a>\n", page == 0 ? "" : PageName(page).c_str(), page);
+}
+
+/// Small pages in a tree below index.html, each with a link to its parent and one to the root. Each holds a
+/// run of the manual's text, from places spread evenly over it.
+void GenerateTextSite(const TempDir& root) {
+  const std::vector<std::string> words = ManualWords();
+  const size_t spacing = words.size() / kGeneratedPages;
+  for (int page = 0; page < kGeneratedPages; ++page) {
+    std::string text = KvsFormat("<html><title>Page %d</title><body><p>", page);
+    for (int i = 0; i < kWordsPerPage; ++i) text += words[page * spacing + i] + ' ';
+    text += "</p>\n";
+    for (int child = page * kChildren + 1; child <= (page + 1) * kChildren && child < kGeneratedPages;
+         ++child) {
+      text += LinkTo(child);
+    }
+    root.Write(PageName(page), text + LinkTo((page - 1) / kChildren) + LinkTo(0) + "</body></html>\n");
+  }
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -144,6 +188,6 @@ int main() {
   using namespace quorvant;
   RunOn("Python's manual against wget -r and omindex", kManual);
   const TempDir generated;
-  GenerateSite(generated, kGeneratedPages, kWordsPerPage);
-  RunOn("1,000 generated pages against wget -r and omindex", generated.path());
+  GenerateTextSite(generated);
+  RunOn("1,000 small pages of real text against wget -r and omindex", generated.path());
 }
