@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,22 +51,31 @@ bool EmptyDirectory(const std::string& path) {
   });
 }
 
-bool SplitRanges(const std::string& vardir, int thread_count) {
+/// Lends the engine `thread_count` threads, this one among them.
+KvsSpreadFunc Spread(int thread_count) {
+  return [thread_count](size_t count, const std::function<void(size_t)>& task) {
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+      for (size_t i = next++; i < count; i = next++) task(i);
+    };
+    std::vector<std::jthread> threads;
+    for (size_t started = 1; started < static_cast<size_t>(thread_count) && started < count; ++started) {
+      threads.emplace_back(work);
+    }
+    work();
+  };
+}
+
+bool SplitRanges(const std::string& vardir, const KvsSpreadFunc& spread) {
   const auto deletions = KvsReadDeletionList(vardir);
   if (!deletions) return false;
-  std::atomic<int> next_range = 0;
   std::atomic<bool> done = true;
-  const auto split = [&] {
-    for (int range = next_range++; range < kRangeCount; range = next_range++) {
-      const std::string log = KvsSplitterLog(vardir, range);
-      if (access(log.c_str(), F_OK) != 0 && errno == ENOENT) continue;
-      if (KvsSplitLogToTree(vardir, range, *deletions) != kDone) done = false;
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int started = 1; started < thread_count; ++started) threads.emplace_back(split);
-  split();
-  for (std::thread& thread : threads) thread.join();
+  spread(kRangeCount, [&](size_t range) {
+    const std::string log = KvsSplitterLog(vardir, static_cast<int>(range));
+    if (access(log.c_str(), F_OK) != 0 && errno == ENOENT) return;
+    // Gone before the sync, a log costs the disk nothing.
+    if (KvsSplitLogToTree(vardir, static_cast<int>(range), *deletions) != kDone || !Remove(log)) done = false;
+  });
   return done;
 }
 
@@ -85,7 +95,8 @@ bool Merge(const std::string& vardir, int thread_count) {
   const std::optional<Stems> stems = NoteFinishedLogs(vardir);
   if (!stems || !EmptyDirectory(splitter)) return false;
   if (stems->empty()) return true;
-  if (KvsPrepareRawLogs(vardir) != 0 || !SplitRanges(vardir, thread_count)) return false;
+  const KvsSpreadFunc spread = Spread(thread_count);
+  if (KvsPrepareRawLogs(vardir, spread) != 0 || !SplitRanges(vardir, spread)) return false;
 
   const KvsFd tree = KvsOpenFile(vardir + "tree", O_RDONLY);
   const bool synced = tree ? syncfs(tree.get()) == 0 : errno == ENOENT;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,7 +58,7 @@ Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words
   return count == std::ssize(storage) ? Reading::kRecord : StopShort(count);
 }
 
-bool PrepareWordLog(const std::string& vardir, const std::string& stem) {
+bool PrepareWordLog(const std::string& vardir, const std::string& stem, const KvsSpreadFunc& spread) {
   std::printf("Preparing word log %s\n", stem.c_str());
   // Left uninitialised, so that a small log costs only the pages that it fills.
   const std::unique_ptr<KvsSplitRecord[], void (*)(void*)> buffer(
@@ -73,7 +74,7 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem) {
   bool written = true;
   size_t used = 0;
   const auto flush = [&] {
-    written &= KvsFlushSplitRecords(vardir, {buffer.get(), std::exchange(used, 0)}) == 0;
+    written &= KvsFlushSplitRecords(vardir, {buffer.get(), std::exchange(used, 0)}, spread) == 0;
   };
   KvsLogHeader header;
   std::vector<KvsLogWord> words;
@@ -113,11 +114,12 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, std::stri
 }
 
 // Only a range with a log is split, and a deleted document may have words in any range.
-bool LeaveLogForEveryRange(const std::string& vardir) {
-  for (int range = 0; range < kRangeCount; ++range) {
-    if (!AppendToLog(KvsSplitterLog(vardir, range), {})) return false;
-  }
-  return true;
+bool LeaveLogForEveryRange(const std::string& vardir, const KvsSpreadFunc& spread) {
+  std::atomic<bool> made = true;
+  spread(kRangeCount, [&](size_t range) {
+    if (!AppendToLog(KvsSplitterLog(vardir, static_cast<int>(range)), {})) made = false;
+  });
+  return made;
 }
 
 }  // namespace
@@ -135,21 +137,33 @@ void KvsSortSplitRecords(std::span<KvsSplitRecord> records) {
     std::sort(records.begin(), records.end(), before);
 }
 
-int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records) {
+void KvsRunInTurn(size_t count, const std::function<void(size_t)>& task) {
+  for (size_t i = 0; i < count; ++i) task(i);
+}
+
+int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records,
+                         const KvsSpreadFunc& spread) {
   KvsSortSplitRecords(records);
-  bool written = true;
+  std::vector<std::span<const KvsSplitRecord>> runs;
   for (auto run = records.begin(); run != records.end();) {
     const int range = KvsRangeOf(run->word_id);
     const auto end = std::partition_point(run, records.end(), [range](const KvsSplitRecord& record) {
       return KvsRangeOf(record.word_id) == range;
     });
-    written &= AppendToLog(KvsSplitterLog(vardir, range), KvsBytesOf(&*run, static_cast<size_t>(end - run)));
+    runs.emplace_back(run, end);
     run = end;
   }
+  std::atomic<bool> written = true;
+  spread(runs.size(), [&](size_t i) {
+    const std::span<const KvsSplitRecord> run = runs[i];
+    if (!AppendToLog(KvsSplitterLog(vardir, KvsRangeOf(run.front().word_id)),
+                     KvsBytesOf(run.data(), run.size())))
+      written = false;
+  });
   return written ? 0 : 1;
 }
 
-int KvsPrepareRawLogs(const std::string& vardir) {
+int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread) {
   const std::string directory = KvsRawDirectory(vardir);
   std::printf("Open dir '%s'\n", directory.c_str());
   const auto stems = KvsListRawLogs(vardir);
@@ -158,11 +172,11 @@ int KvsPrepareRawLogs(const std::string& vardir) {
     return 1;
   }
   bool whole = true;
-  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem);
+  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem, spread);
   std::string deletions;
   for (const std::string& stem : *stems) whole &= CollectDelLog(vardir, stem, deletions);
   whole &= AppendToLog(KvsSplitterDelLog(vardir), deletions);
-  if (!deletions.empty()) whole &= LeaveLogForEveryRange(vardir);
+  if (!deletions.empty()) whole &= LeaveLogForEveryRange(vardir, spread);
   return whole ? 0 : 1;
 }
 

@@ -1,7 +1,9 @@
 // The first step of a merge: sorts the raw logs into one splitter log for each range of word ids.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -26,14 +28,24 @@ int KvsCompareSplitRecords(const KvsSplitRecord& a, const KvsSplitRecord& b);
 /// Sorts in that order. The other fields break ties, so the result does not depend on the order before.
 void KvsSortSplitRecords(std::span<KvsSplitRecord> records);
 
+/// Calls task(i) for each i below `count`, in any order and perhaps on several threads at once, and returns
+/// when every call has returned. The engine starts no thread; a driving program that has some may lend them
+/// this way. Tasks that it is given touch files of different ranges only.
+using KvsSpreadFunc = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
+/// Calls the tasks one after the other, in this thread.
+void KvsRunInTurn(size_t count, const std::function<void(size_t)>& task);
+
 /// Sorts the records and appends them to their splitter logs. 0, or 1 when some could not be written, which
 /// is reported on standard error; no log is left with a part of a record.
-int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records);
+int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records,
+                         const KvsSpreadFunc& spread = KvsRunInTurn);
 
 /// Appends the words of every finished raw log to the splitter logs and their deletions to the combined
 /// deletion log. When there is any deletion, every range gets a log, if only an empty one. Removes nothing.
 /// 0, or 1 when something could not be read or written: the raw logs are then still the only copy. A torn
 /// last record and a missing deletion log are reported on standard error, but are no failure.
-int KvsPrepareRawLogs(const std::string& vardir);
+/// `spread` takes the writing of the splitter logs; the logs are the same whatever it does.
+int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread = KvsRunInTurn);
 
 }  // namespace quorvant

@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "engine/core/base/log_records.h"
+#include "engine/store/cache/layout.h"
 #include "tests/store/cache/faults.h"
 #include "tests/support/work_directory.h"
 
@@ -42,6 +46,36 @@ TEST_F(PreparerTest, SortsWordsIntoTheLogsOfTheirRanges) {
                               Integers({100, 7, 1, 21, 22, 23, 9, 4}) +
                               Integers({100, -1, -4, 11, 12, 13, 9, 2})),
           Pair("FFF.log", Integers({100, -1, 3, 11, 12, 13, 0xFFF00001, 6})), Pair("del.log", "")));
+}
+
+TEST_F(PreparerTest, WritesTheSameLogsWhateverThreadsItIsLent) {
+  for (const int stem : {1, 2}) {
+    std::string words;
+    for (int id = 1; id <= 300; ++id) {
+      words += Integers({100 + stem, id, id % 5, 0, 0, 0, 3});
+      for (const int64_t word : {id * 2654435761LL % (1LL << 32), 7LL << 20, id * 40503LL})
+        words += Integers({word, id % 3, stem});
+    }
+    var_.Put("raw/" + std::to_string(stem) + ".wrd", words);
+    var_.Put("raw/" + std::to_string(stem) + ".del", Integers({100 + stem, 7}));
+  }
+  ASSERT_EQ(Prepare().result, 0);
+
+  // Backwards, on four threads.
+  const KvsSpreadFunc spread = [](size_t count, const std::function<void(size_t)>& task) {
+    std::atomic<size_t> left = count;
+    std::vector<std::jthread> threads;
+    for (int started = 0; started < 4; ++started) {
+      threads.emplace_back([&] {
+        for (size_t n = left--; n > 0 && n <= count; n = left--) task(n - 1);
+      });
+    }
+  };
+  const WorkDirectory lent;
+  for (const auto& [name, bytes] : var_.Files("raw")) lent.Put("raw/" + name, bytes);
+  ASSERT_EQ(Observe([&] { return KvsPrepareRawLogs(lent.path(), spread); }).result, 0);
+  EXPECT_EQ(lent.Files("splitter").size(), size_t{kRangeCount} + 1);
+  EXPECT_TRUE(lent.Files("splitter") == var_.Files("splitter"));
 }
 
 TEST_F(PreparerTest, TakesFinishedLogsOldestFirstAndLeavesEveryRangeALog) {
