@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/base/text.h"
 #include "engine/core/db/dialect.h"
@@ -87,16 +89,32 @@ unsigned Attempt(KvsDb& db, std::string_view statement, StoredRows& result) {
   return 0;
 }
 
+bool IsFailure(unsigned error) { return error != 0 && error != ER_DUP_ENTRY && error != ER_DUP_KEY; }
+
+/// Sends a step's frame again after the server undid it: its opening and its statements. 0, or the error.
+unsigned Replay(KvsDb& db, const std::vector<std::string>& frame) {
+  for (const std::string& statement : frame) {
+    StoredRows ignored;
+    if (const unsigned error = Attempt(db, statement, ignored); IsFailure(error)) return error;
+  }
+  return 0;
+}
+
 unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result) {
   KvsDb& db = worker.db;
-  const bool may_repeat = !db.in_frame;
+  // Inside a step's frame the whole frame is sent again; inside any other, nothing is.
+  std::vector<std::string> frame = std::move(db.replay);
+  const bool replays = !frame.empty();
+  const bool may_repeat = !db.in_frame || replays;
+  bool undone = false;
   int losses = 0;
   int deadlocks = 0;
   for (;;) {
     if (!db.handle) {
       if (const unsigned error = Connect(db, *worker.config)) return error;
     }
-    const unsigned error = Attempt(db, statement, result);
+    unsigned error = undone ? Replay(db, frame) : 0;
+    if (error == 0) error = Attempt(db, statement, result);
     bool repeat = false;
     if (IsConnectionLoss(error)) {
       KvsDbDisconnect(db);
@@ -105,11 +123,20 @@ unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result)
     } else if (error == ER_LOCK_DEADLOCK) {
       repeat = ++deadlocks < kMaxDeadlocks;
     }
-    if (!repeat || !may_repeat) return error;
+    if (repeat && may_repeat) {
+      undone = replays;
+      continue;
+    }
+    if (replays && !IsConnectionLoss(error) && error != ER_LOCK_DEADLOCK) {
+      if (!IsFailure(error)) frame.emplace_back(statement);
+      db.replay = std::move(frame);
+      db.in_frame = true;
+    } else if (replays) {
+      db.in_frame = false;  // The server has undone the frame, and the rest of the step runs without one.
+    }
+    return error;
   }
 }
-
-bool IsFailure(unsigned error) { return error != 0 && error != ER_DUP_ENTRY && error != ER_DUP_KEY; }
 
 }  // namespace
 
@@ -125,6 +152,7 @@ int KvsDbConnect(KvsWorker& worker) {
 void KvsDbDisconnect(KvsDb& db) {
   db.handle.reset();
   db.in_frame = false;
+  db.replay.clear();
 }
 
 unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result) {

@@ -8,7 +8,11 @@ constexpr KvsFrameTexts kCommits = {"COMMIT", "COMMIT"};
 constexpr KvsDialect kPlainDialect;
 
 constexpr KvsDialect kDialects[] = {
-    {.type = kDbMysql, .quoting = KvsQuoting::kMysql, .locks_tables = true, .multi_row_insert = true},
+    {.type = kDbMysql,
+     .quoting = KvsQuoting::kMysql,
+     .step = {"START TRANSACTION", "COMMIT"},
+     .locks_tables = true,
+     .multi_row_insert = true},
     {.type = kDbMsql, .ids = KvsIdSource::kSeqColumn},
     {.type = kDbPgsql,
      .transaction = {"BEGIN WORK", "END WORK"},

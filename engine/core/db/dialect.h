@@ -27,6 +27,8 @@ struct KvsDialect {
   KvsQuoting quoting = KvsQuoting::kBackslash;
   KvsIdSource ids = KvsIdSource::kDatabase;
   KvsFrameTexts transaction = {};  ///< Around the storing of words.
+  /// Around the statements of one step that belong together, where `transaction` leaves room for it.
+  KvsFrameTexts step = {};
   bool locks_tables = false;       ///< Whether it has LOCK TABLES.
   std::string_view url_lock = {};  ///< Locks the url table inside `transaction`.
   bool multi_row_insert = false;

@@ -25,15 +25,26 @@ class KvsDbFrame {
   /// Takes a write lock on `table` if the dialect has LOCK TABLES, and is Begin if not.
   [[nodiscard]] KvsStatus Lock(std::string_view table);
 
+  /// Opens the dialect's transaction for statements of one step that belong together, and that hold no table
+  /// lock and no other frame. When the server undoes it, to end a deadlock or with a lost connection, the
+  /// handle sends it again whole, as often as it would send one statement. Keep it short: no fetch, and no
+  /// statement whose result depends on another one of the frame.
+  [[nodiscard]] KvsStatus BeginStep();
+
   /// Ends the frame. kFailed when that fails or the statement before it had failed, whose flag and text stay.
   /// A frame that cannot be ended by its statement is ended by disconnecting.
   KvsStatus Close();
+
+  /// Whether the frame ended without keeping what was sent in it: the connection was lost, or its closing
+  /// failed. A transaction keeps the statements that succeeded before a failure.
+  bool Lost() const { return lost_; }
 
  private:
   KvsStatus Open(const KvsFrameTexts& texts);
 
   KvsWorker& worker_;
   std::string_view closing_;
+  bool lost_ = false;
 };
 
 }  // namespace quorvant

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/base/descriptor.h"
 
@@ -22,6 +23,9 @@ struct KvsDb {
   bool error = false;      ///< Whether the last statement failed.
   std::string error_text;  ///< Of the last failure; a success leaves it as it is.
   bool in_frame = false;   ///< Whether the connection holds a table lock or a transaction.
+  /// While a step's transaction is open: its opening and every statement sent in it since, to be sent again
+  /// when the server undoes it.
+  std::vector<std::string> replay;
   std::chrono::milliseconds retry_pause = std::chrono::seconds(5);  ///< Follows each loss of the connection.
 };
 

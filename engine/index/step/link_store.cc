@@ -1,6 +1,6 @@
 #include "engine/index/step/link_store.h"
 
-#include <span>
+#include <algorithm>
 
 #include "engine/core/db/db.h"
 #include "engine/core/url/href_list.h"
@@ -11,28 +11,52 @@ namespace {
 
 constexpr size_t kMaxWrittenUrlLength = 127;
 
-}  // namespace
-
-int KvsSaveHrefs(KvsWorker& worker) {
+int StoreFromNext(KvsWorker& worker, KvsHrefMarks* marks) {
   KvsConfig& config = *worker.config;
   int count = 0;
-  for (KvsHref& link : std::span(config.hrefs).subspan(config.href_next)) {
+  for (size_t i = config.href_next; i < config.hrefs.size(); ++i) {
+    KvsHref& link = config.hrefs[i];
     if (link.stored) continue;
     if (link.url.size() <= kMaxWrittenUrlLength &&
         AddURL(worker, link.url, link.referrer, link.hops, link.tag, link.category) != kDone) {
       return count;
     }
     link.stored = true;
+    if (marks) marks->marked.push_back(i);
     ++count;
   }
   config.href_next = config.hrefs.size();
-  if (config.hrefs.size() > kMaxRememberedHrefs) KvsClearHrefList(config);
   return count;
 }
 
-KvsStatus KvsSavePendingLinks(KvsWorker& worker) {
-  if (KvsSaveHrefs(worker) != 0) worker.config->have_targets = true;
+void ForgetLongList(KvsConfig& config) {
+  if (config.hrefs.size() > kMaxRememberedHrefs) KvsClearHrefList(config);
+}
+
+KvsStatus NoteStored(KvsWorker& worker, int count) {
+  if (count != 0) worker.config->have_targets = true;
   return KvsDbFailed(worker.db) ? kFailed : kDone;
+}
+
+}  // namespace
+
+int KvsSaveHrefs(KvsWorker& worker) {
+  const int count = StoreFromNext(worker, nullptr);
+  ForgetLongList(*worker.config);
+  return count;
+}
+
+KvsStatus KvsSavePendingLinks(KvsWorker& worker) { return NoteStored(worker, KvsSaveHrefs(worker)); }
+
+KvsStatus KvsSavePendingLinksInFrame(KvsWorker& worker, KvsHrefMarks& marks) {
+  marks = {.next = worker.config->href_next, .marked = {}};
+  return NoteStored(worker, StoreFromNext(worker, &marks));
+}
+
+void KvsEndLinkFrame(KvsConfig& config, const KvsHrefMarks& marks, bool lost) {
+  if (!lost) return ForgetLongList(config);
+  for (const size_t i : marks.marked) config.hrefs[i].stored = false;
+  config.href_next = std::min(config.href_next, marks.next);
 }
 
 }  // namespace quorvant

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/core/records/worker.h"
 
@@ -17,5 +18,19 @@ int KvsSaveHrefs(KvsWorker& worker);
 
 /// KvsSaveHrefs, noting in `have_targets` that the new rows are due.
 KvsStatus KvsSavePendingLinks(KvsWorker& worker);
+
+/// The links that a storing inside a frame marked stored.
+struct KvsHrefMarks {
+  size_t next = 0;  ///< The list's `href_next` before.
+  std::vector<size_t> marked;
+};
+
+/// KvsSavePendingLinks inside a frame that the caller ends before it lets kResourceTargets go, so that no
+/// other worker takes a link for stored before its row is there. The list is not emptied meanwhile.
+KvsStatus KvsSavePendingLinksInFrame(KvsWorker& worker, KvsHrefMarks& marks);
+
+/// After that frame, still under kResourceTargets: unmarks the links when the frame was `lost`, so that the
+/// next storing writes them, and else empties a list that has grown too long.
+void KvsEndLinkFrame(KvsConfig& config, const KvsHrefMarks& marks, bool lost);
 
 }  // namespace quorvant

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/base/text.h"
+#include "engine/core/db/frame.h"
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
 #include "engine/index/parse/text_words.h"
@@ -27,21 +28,12 @@ KvsStatus StoreDuplicate(KvsStep& step) {
                               step.body_crc);
 }
 
-KvsStatus StoreLinks(KvsStep& step) {
-  const KvsResourceLock lock(step.config, kResourceTargets);
-  return KvsSavePendingLinks(step.worker);
-}
+bool TakesWords(const KvsStep& step) { return !step.server->IndexMP3TagOnly || step.mp3_used; }
 
 KvsStatus StoreWords(KvsStep& step) {
   const KvsServer& server = *step.server;
-  if (server.IndexMP3TagOnly && !step.mp3_used) return kDone;
-  const int32_t id = step.document.rec_id;
   const auto site_id = static_cast<int32_t>(KvsSiteId(step.doc_url));
-  if (KvsSaveDocumentWords(step.worker, id, site_id, server.Category, server.Tag) != kDone ||
-      StoreLinks(step) != kDone) {
-    return kFailed;
-  }
-  return KvsUsesCrossWords(step.config) ? KvsSaveCrossWords(step.worker, id) : kDone;
+  return KvsSaveDocumentWords(step.worker, step.document.rec_id, site_id, server.Category, server.Tag);
 }
 
 KvsStatus StoreRow(KvsStep& step) {
@@ -69,6 +61,25 @@ KvsStatus StoreRow(KvsStep& step) {
                                           .category = server.Category});
 }
 
+// The frame ends before kResourceTargets is let go: no other worker may take a link for stored before its row
+// is committed, nor lock the url table while the frame holds rows of it.
+KvsStatus StoreLinksAndRow(KvsStep& step, KvsDbFrame& frame) {
+  // Cross-words lock their table, which would end the transaction, and they look up the rows of the links.
+  const bool cross_words = TakesWords(step) && KvsUsesCrossWords(step.config);
+  KvsStatus status = kDone;
+  {
+    const KvsResourceLock lock(step.config, kResourceTargets);
+    KvsHrefMarks marks;
+    status = KvsSavePendingLinksInFrame(step.worker, marks);
+    if (status == kDone && !cross_words) status = StoreRow(step);
+    if (frame.Close() != kDone) status = kFailed;
+    KvsEndLinkFrame(step.config, marks, frame.Lost());
+  }
+  if (status != kDone || !cross_words) return status;
+  if (KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
+  return StoreRow(step);
+}
+
 }  // namespace
 
 KvsStatus KvsStoreDocument(KvsStep& step) {
@@ -78,9 +89,11 @@ KvsStatus KvsStoreDocument(KvsStep& step) {
   if (!step.changed && !step.force) return KvsPushBack(step, step.status, server.Period);
 
   KvsAddTextWords(step.worker, server, step.subject_text, server.TitleWeight, true);
-  // The row comes last: until it holds the new checksum, a failure only means that all is done again.
-  if (StoreLinks(step) != kDone || StoreWords(step) != kDone) return kFailed;
-  return StoreRow(step);
+  // One transaction, with the row last: until it holds the new checksum, a failure only means that all is
+  // done again.
+  KvsDbFrame frame(step.worker);
+  if (frame.BeginStep() != kDone || (TakesWords(step) && StoreWords(step) != kDone)) return kFailed;
+  return StoreLinksAndRow(step, frame);
 }
 
 }  // namespace quorvant

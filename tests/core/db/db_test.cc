@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <mysql.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -25,10 +26,27 @@ class Db : public SqlTest {
     return std::to_string(KvsDbQuery(worker, "SELECT CONNECTION_ID()")[0].Long(0));
   }
 
-  void KillConnection() {
-    const std::string id = ConnectionId();
+  void KillConnection() { KillConnection(ConnectionId()); }
+
+  void KillConnection(const std::string& id) {
     Rows("KILL " + id);
     Await("SELECT count(*)=0 FROM information_schema.processlist WHERE id=" + id);
+  }
+
+  /// Runs `loser`, which takes row 1 of `url` and then row 20, in the worker while a larger transaction of
+  /// the second connection holds row 20 and asks for row 1. Returns what `loser` returns.
+  KvsStatus LoseADeadlock(const std::function<KvsStatus()>& loser) {
+    Rows("BEGIN");
+    Rows("UPDATE url SET hops=1 WHERE rec_id>=10");
+    KvsStatus status = kFailed;
+    std::thread thread([&] { status = loser(); });
+    Await(
+        "SELECT variable_value FROM information_schema.global_status WHERE "
+        "variable_name='INNODB_ROW_LOCK_CURRENT_WAITS'");
+    Rows("UPDATE url SET hops=1 WHERE rec_id=1");
+    Rows("COMMIT");
+    thread.join();
+    return status;
   }
 
   /// Waits until a statement gives 1.
@@ -145,21 +163,54 @@ TEST_F(Db, AFrameEndsWithItsScopeAndKeepsTheFirstError) {
 
 TEST_F(Db, TheLoserOfADeadlockIsSentAgain) {
   Rows("INSERT INTO url (rec_id,url) SELECT seq,seq FROM seq_1_to_50");
-  // The server undoes the smaller of the two transactions, which will be the worker's statement.
-  Rows("BEGIN");
-  Rows("UPDATE url SET hops=1 WHERE rec_id>=10");
-  KvsStatus status = kFailed;
-  std::thread loser(
-      [&] { status = KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id IN (1,20)"); });
-  Await(
-      "SELECT variable_value FROM information_schema.global_status WHERE "
-      "variable_name='INNODB_ROW_LOCK_CURRENT_WAITS'");
-  Rows("UPDATE url SET hops=1 WHERE rec_id=1");
-  Rows("COMMIT");
-  loser.join();
-  EXPECT_EQ(status, kDone);
+  EXPECT_EQ(
+      LoseADeadlock([&] { return KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id IN (1,20)"); }),
+      kDone);
   EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1213: "));
   EXPECT_THAT(Rows("SELECT rec_id FROM url WHERE status=200 AND hops=1"), ElementsAre("1", "20"));
+}
+
+TEST_F(Db, AStepFrameIsSentAgainWholeOnANewConnection) {
+  const std::string first = "INSERT INTO url (url) VALUES ('a')";
+  const std::string second = "INSERT INTO url (url) VALUES ('b')";
+  const std::string id = ConnectionId();
+  const Texts sent = Sent([&] {
+    KvsDbFrame frame(worker);
+    ASSERT_EQ(frame.BeginStep(), kDone);
+    ASSERT_EQ(KvsDbExecute(worker, first), kDone);
+    KillConnection(id);
+    EXPECT_EQ(KvsDbExecute(worker, second), kDone);
+    EXPECT_EQ(frame.Close(), kDone);
+    EXPECT_FALSE(frame.Lost());
+  });
+  // The killed connection's first try of the second statement never reached the log.
+  EXPECT_THAT(sent, ElementsAre("START TRANSACTION", first, "START TRANSACTION", first, second, "COMMIT"));
+  EXPECT_THAT(Rows("SELECT url FROM url ORDER BY url"), ElementsAre("a", "b"));
+}
+
+TEST_F(Db, TheLoserOfADeadlockSendsItsStepFrameAgain) {
+  Rows("INSERT INTO url (rec_id,url) SELECT seq,seq FROM seq_1_to_50");
+  KvsDbFrame frame(worker);
+  ASSERT_EQ(frame.BeginStep(), kDone);
+  ASSERT_EQ(KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id=1"), kDone);
+  EXPECT_EQ(LoseADeadlock([&] {
+              const KvsStatus status = KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id=20");
+              return frame.Close() == kDone ? status : kFailed;
+            }),
+            kDone);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1213: "));
+  EXPECT_THAT(Rows("SELECT rec_id FROM url WHERE status=200 AND hops=1"), ElementsAre("1", "20"));
+}
+
+TEST_F(Db, AStepFrameIsLostWithTheLastConnectionAndLeavesNoTransaction) {
+  KvsDbFrame frame(worker);
+  ASSERT_EQ(frame.BeginStep(), kDone);
+  ASSERT_EQ(KvsDbExecute(worker, "INSERT INTO url (url) VALUES ('a')"), kDone);
+  EXPECT_EQ(KvsDbExecute(worker, "KILL CONNECTION_ID()"), kFailed);
+  EXPECT_EQ(frame.Close(), kFailed);
+  EXPECT_TRUE(frame.Lost());
+  EXPECT_THAT(Rows("SELECT url FROM url"), IsEmpty());
+  EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "SELECT @@in_transaction"), 0, 0), "0");
 }
 
 }  // namespace

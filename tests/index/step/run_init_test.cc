@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/base/text.h"
+#include "engine/core/db/frame.h"
 #include "engine/core/ispell/dictionary.h"
 #include "engine/core/ispell/normal_forms.h"
 #include "engine/core/url/href_list.h"
@@ -167,6 +168,24 @@ TEST_F(LinkStore, ForgetsAListThatHasGrownTooLong) {
   KvsQueueHref(config, "http://h/", 0, 0, false, "", "");
   EXPECT_EQ(KvsSaveHrefs(worker), 1);
   EXPECT_THAT(config.hrefs, IsEmpty());
+}
+
+TEST_F(LinkStore, TheLinksOfALostFrameAreStoredByTheNextStoring) {
+  worker.db.retry_pause = {};
+  for (const char* name : {"http://h/a", "http://h/b"}) KvsQueueHref(config, name, 1, 1, false, "", "");
+  {
+    KvsDbFrame frame(worker);
+    ASSERT_EQ(frame.BeginStep(), kDone);
+    KvsHrefMarks marks;
+    ASSERT_EQ(KvsSavePendingLinksInFrame(worker, marks), kDone);
+    EXPECT_EQ(KvsDbExecute(worker, "KILL CONNECTION_ID()"), kFailed);  // And the next connection too.
+    EXPECT_EQ(frame.Close(), kFailed);
+    ASSERT_TRUE(frame.Lost());
+    KvsEndLinkFrame(config, marks, frame.Lost());
+  }
+  EXPECT_THAT(crawl.Urls(), IsEmpty());
+  EXPECT_EQ(KvsSavePendingLinks(worker), kDone);
+  EXPECT_THAT(crawl.Urls(), ElementsAre("http://h/a", "http://h/b"));
 }
 
 }  // namespace
