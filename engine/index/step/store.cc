@@ -61,16 +61,21 @@ KvsStatus StoreRow(KvsStep& step) {
                                           .category = server.Category});
 }
 
-// The frame ends before kResourceTargets is let go: no other worker may take a link for stored before its row
-// is committed, nor lock the url table while the frame holds rows of it.
-KvsStatus StoreLinksAndRow(KvsStep& step, KvsDbFrame& frame) {
+// One transaction, with the row last: until it holds the new checksum, a failure only means that all is done
+// again. It runs under kResourceTargets, from its first statement to its end: no other worker may take a link
+// for stored before its row is committed, nor lock the url table, nor wait for a row that the frame holds.
+// `words` are the SQL words; those that go to the word log are sent before, under a lock of their own.
+KvsStatus StoreInFrame(KvsStep& step, bool words) {
   // Cross-words lock their table, which would end the transaction, and they look up the rows of the links.
   const bool cross_words = TakesWords(step) && KvsUsesCrossWords(step.config);
   KvsStatus status = kDone;
   {
     const KvsResourceLock lock(step.config, kResourceTargets);
+    KvsDbFrame frame(step.worker);
     KvsHrefMarks marks;
-    status = KvsSavePendingLinksInFrame(step.worker, marks);
+    status = frame.BeginStep();
+    if (status == kDone && words) status = StoreWords(step);
+    if (status == kDone) status = KvsSavePendingLinksInFrame(step.worker, marks);
     if (status == kDone && !cross_words) status = StoreRow(step);
     if (frame.Close() != kDone) status = kFailed;
     KvsEndLinkFrame(step.config, marks, frame.Lost());
@@ -89,11 +94,9 @@ KvsStatus KvsStoreDocument(KvsStep& step) {
   if (!step.changed && !step.force) return KvsPushBack(step, step.status, server.Period);
 
   KvsAddTextWords(step.worker, server, step.subject_text, server.TitleWeight, true);
-  // One transaction, with the row last: until it holds the new checksum, a failure only means that all is
-  // done again.
-  KvsDbFrame frame(step.worker);
-  if (frame.BeginStep() != kDone || (TakesWords(step) && StoreWords(step) != kDone)) return kFailed;
-  return StoreLinksAndRow(step, frame);
+  const bool logged = step.config.DBMode == kModeCache;
+  if (logged && TakesWords(step) && StoreWords(step) != kDone) return kFailed;
+  return StoreInFrame(step, !logged && TakesWords(step));
 }
 
 }  // namespace quorvant
