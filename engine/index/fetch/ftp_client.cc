@@ -62,7 +62,9 @@ int KvsFTPConnect(KvsConfig& config, KvsConnection& control, std::string_view ho
     return -1;
   }
   control.user = std::string(user);
-  KvsFTPBinaryMode(control);  // A server may refuse it, but must not hang up over it.
+  // A server that never speaks in binary is read in its own type, but one that is busy now must not make the
+  // transfers of this connection come in another.
+  if (KvsFTPBinaryMode(control) < 0 && control.error == kFtpTransientRefusal) HangUp(control);
   return control.connected ? 0 : -1;
 }
 
@@ -79,7 +81,10 @@ int KvsFTPLogin(KvsConnection& control, std::string_view user, std::string_view 
   const std::string name(user.empty() ? "anonymous" : user.substr(0, kMaxLoginLength));
   const int reply = KvsFTPSendCommand(control, "USER " + name);
   if (reply == kFtpComplete) return 0;
-  if (reply == kFtpNoReply || !control.socket) return KvsFTPCheckReply(control, reply);
+  // A server that is busy now would answer the password with a refusal that reads as one for good.
+  if (reply == kFtpNoReply || reply == kFtpTransientRefusal || !control.socket) {
+    return KvsFTPCheckReply(control, reply);
+  }
   if (!password.empty()) return Ask(control, kPass, password.substr(0, kMaxLoginLength));
   return Ask(control, kPass,
              control.worker->config->ftp_anonymous_password.substr(0, kMaxDefaultPasswordLength));

@@ -28,7 +28,8 @@ enum KvsFtpReplyClass : int {
 // The control connection.
 
 /// Ends any earlier connection, then connects, logs in and chooses the binary type. Port 0 is kFtpPort, and
-/// `seconds` limits each wait of a transfer. `connected` tells afterwards whether the connection stands.
+/// `seconds` limits each wait of a transfer. `connected` tells afterwards whether the connection stands: a
+/// refusal of the type of class 5 leaves it standing, one of class 4 does not.
 int KvsFTPConnect(KvsConfig& config, KvsConnection& control, std::string_view host, int port,
                   std::string_view user, std::string_view password, int seconds);
 
@@ -36,6 +37,7 @@ int KvsFTPConnect(KvsConfig& config, KvsConnection& control, std::string_view ho
 int KvsFTPOpenControl(KvsConfig& config, KvsConnection& control);
 
 /// An empty `user` is "anonymous", and an empty `password` the configuration's `ftp_anonymous_password`.
+/// A reply of class 4 to USER fails at once; any other but class 2 is followed by PASS.
 int KvsFTPLogin(KvsConnection& control, std::string_view user, std::string_view password);
 
 /// Says QUIT if logged in, and closes both connections. `error` stays as it is. Returns 0.
