@@ -24,6 +24,7 @@ from pyftpdlib import authorizers, handlers, servers
 class Handler(handlers.FTPHandler):
     timeout = int(sys.argv[3])
     auth_failed_timeout = 0
+    unicode_errors = 'surrogateescape'  # Names are bytes, in whatever charset the files were named.
     authorizer = authorizers.DummyAuthorizer()
     authorizer.add_anonymous(sys.argv[4])
     exec(sys.argv[5])

@@ -9,6 +9,11 @@
 #include "engine/core/url/http_status.h"
 
 namespace quorvant {
+namespace {
+
+constexpr unsigned char kFirstNonAscii = 0x80;
+
+}  // namespace
 
 bool KvsAnswer::Append(std::string_view bytes) {
   const size_t count = bytes.copy(Space().data(), room());
@@ -68,7 +73,9 @@ std::string KvsLinkHost(std::string_view host, int port, int default_port) {
 }
 
 std::string KvsEscapeLinkName(std::string_view name) {
-  return KvsPercentEncode(name, [](char c) { return c == ' ' || KvsIsUrlSpecial(c); });
+  return KvsPercentEncode(name, [](char c) {
+    return KvsIsBlankOrControl(c) || KvsIsUrlSpecial(c) || static_cast<unsigned char>(c) >= kFirstNonAscii;
+  });
 }
 
 std::string_view KvsRequestPath(std::string_view request) {

@@ -78,8 +78,10 @@ std::string KvsContentTypeLine(const KvsConfig& config, std::string_view name);
 /// How a generated link names its server: the host, and the port unless it is the scheme's `default_port`.
 std::string KvsLinkHost(std::string_view host, int port, int default_port);
 
-/// A name from a directory listing as a link holds it: a blank and each character that means something in a
-/// URL or in the markup around it become "%XX", so that the link leads back to this very name.
+/// A name from a directory listing as a link holds it: a blank, a control byte, a byte of 0x80 and above and
+/// each character that means something in a URL or in the markup around it become "%XX", so that the link
+/// leads back to this very name. A link of ASCII alone comes through the recoding of the page, whatever
+/// charset it is read in, and through the cleaning of links, which drops white space and refuses controls.
 std::string KvsEscapeLinkName(std::string_view name);
 
 /// The second word of a request's first line, as it stands there; empty when there is none.

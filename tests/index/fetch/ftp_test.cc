@@ -120,9 +120,11 @@ TEST(FtpListing, LinksOnlyDirectoriesFilesAndSymbolicLinks) {
       "lrwxrwxrwx  1 0 0    1 Jan 01  2020 no arrow\n"
       "-rw-r--r--  1 0      1 Jan 01  2020 short\n"
       "lrwxrwxrwx  1 0 0    1 Jan 01  2020 a -> b -> c\n"
-      "-rw-r--r--  1 0 0    1 Jan 01 12:00 d -> e";
+      "-rw-r--r--  1 0 0    1 Jan 01 12:00 d -> e\n"
+      "-rw-r--r--  1 0 0    1 Jan 01 12:00 \xEA\t\x01\x7F\xFF";
   KvsFTPListToHtml(data, "/p/");
-  EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/a/"></a><a  href="ftp://h/p/d%20-%3E%20e"></a>)");
+  EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/a/"></a><a  href="ftp://h/p/d%20-%3E%20e"></a>)"
+                         R"(<a  href="ftp://h/p/%EA%09%01%7F%FF"></a>)");
 }
 
 }  // namespace

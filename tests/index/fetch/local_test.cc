@@ -68,11 +68,12 @@ TEST_F(File, IsServedUnlessItIsUnchanged) {
 
 TEST_F(File, ListsADirectoryOnceItHasItsSlash) {
   files_.Write("dir/a b+\"<.txt", "");
+  files_.Write("dir/\xEA\t\x01\x7F", "");
   files_.MakeDirectory("dir/sub");
   EXPECT_EQ(Get("d%69r"), "HTTP/1.0 301 Moved Permanently\r\nLocation: file:" + files_ / "d%69r/\r\n\r\n");
   const std::string page = Get("dir/");
   EXPECT_THAT(page, StartsWith("HTTP/1.0 200 OK\r\nContent-type: text/html\r\n\r\n<HTML><BODY>\n<A "));
-  for (const std::string link : {"./", "../", "sub/", "a%20b%2B%22%3C.txt"}) {
+  for (const std::string link : {"./", "../", "sub/", "a%20b%2B%22%3C.txt", "%EA%09%01%7F"}) {
     EXPECT_THAT(page, HasSubstr("<A HREF=\"" + link + "\">" + link + "</A>\n"));
   }
 }

@@ -107,6 +107,23 @@ TEST_P(FtpSource, EachListedNameIsFetchedAsItIs) {
   for (const auto& file : files) EXPECT_THAT(crawl_.Find(file.word), ElementsAre(server_.Url(file.link)));
 }
 
+TEST_P(FtpSource, NamesInAnotherCharsetOrWithControlBytesAreFetchedAsTheyAre) {
+  // The listing is read in the server's charset and recoded: only escapes come through it unchanged.
+  const struct {
+    const char *name, *link, *word;
+  } files[] = {
+      {"\xEA\xEE\xF2.txt", "%EA%EE%F2.txt", "alpaca"},  // Cyrillic in windows-1251, other letters in koi8-r.
+      {"tab\tname.txt", "tab%09name.txt", "beaver"},
+      {"bell\x07\x7F.txt", "bell%07%7F.txt", "camel"},
+  };
+  for (const auto& file : files) Publish(file.name, file.word);
+  Crawl crawl(kSettings +
+              ("LocalCharset koi8-r\nCharSet windows-1251\nUrlFileWeight 1\nServer " + server_.Url() + "\n"));
+  crawl.Run();
+  for (const auto& file : files) EXPECT_THAT(crawl.Find(file.word), ElementsAre(server_.Url(file.link)));
+  EXPECT_THAT(crawl.Find("tab"), ElementsAre(server_.Url("tab%09name.txt")));
+}
+
 INSTANTIATE_TEST_SUITE_P(, FtpSource, testing::Values(FtpProgram::kVsftpd, FtpProgram::kPyftpdlib),
                          testing::PrintToStringParamName());
 

@@ -39,6 +39,17 @@ TEST(FileSource, ATreeIsFoundAndNothingOutsideIt) {
   EXPECT_THAT(crawl.Find("aardvark"), found);
 }
 
+TEST(FileSource, NamesInAnotherCharsetOrWithControlBytesAreFetchedAsTheyAre) {
+  const TempDir files;
+  files.Write("tree/\xEA\xEE\xF2.txt", "aardvark");  // Cyrillic in windows-1251, other letters in koi8-r.
+  files.Write("tree/tab\tbell\x07.txt", "badger");
+  const std::string tree = "file:" + files / "tree/";
+  Crawl crawl("LocalCharset koi8-r\nCharSet windows-1251\nAddType text/plain *.txt\nServer " + tree);
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("aardvark"), ElementsAre(tree + "%EA%EE%F2.txt"));
+  EXPECT_THAT(crawl.Find("badger"), ElementsAre(tree + "tab%09bell%07.txt"));
+}
+
 TEST(ProgramSource, ThePagesThatProgramsWriteAreFound) {
   const TempDir files;
   const std::string page =
