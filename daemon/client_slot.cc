@@ -19,7 +19,9 @@ namespace {
 constexpr size_t kReceiveSize = size_t{64} << 10;
 constexpr size_t kMebibyte = size_t{1} << 20;
 constexpr size_t kEntryBlockSize = kMebibyte;
-static_assert(size_t{kMaxLogWords} * sizeof(KvsLogWord) + kEntryBlockSize <= kRecordMemoryCeiling,
+constexpr size_t kMaxEntryBytes = size_t{kMaxLogWords} * sizeof(KvsLogWord);
+constexpr size_t kMaxEntryBlocks = (kMaxEntryBytes + kEntryBlockSize - 1) / kEntryBlockSize;
+static_assert(kMaxEntryBytes + kEntryBlockSize <= kRecordMemoryCeiling,
               "a lone client must be able to send the largest record");
 
 // What the blocks of all slots take.
@@ -47,6 +49,16 @@ void Release(int number, KvsClientSlot& slot) {
   KvsResetClientSlots({&slot, 1});
 }
 
+// Adds `block` to the slot's list. False when the list finds no memory to grow: `block` then keeps it.
+bool TakeBlock(KvsClientSlot& slot, std::unique_ptr<char[]>& block) {
+  try {
+    slot.blocks.emplace_back(std::move(block));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Where the next entry bytes go: the rest of the last block, or a new one. Empty when the slot had to be
 // freed.
 std::span<char> RoomForEntries(int number, KvsClientSlot& slot) {
@@ -60,14 +72,14 @@ std::span<char> RoomForEntries(int number, KvsClientSlot& slot) {
     return {};
   }
   std::unique_ptr<char[]> block(new (std::nothrow) char[size]);
-  if (!block) {
+  if (!block || !TakeBlock(slot, block)) {
     KvsReport("Client #%d: no memory for its record", number);
     Release(number, slot);
     return {};
   }
   slot.held += size;
   held_by_all += size;
-  return {slot.blocks.emplace_back(std::move(block)).get(), size};
+  return {slot.blocks.back().get(), size};
 }
 
 void Consume(int number, KvsClientSlot& slot, std::string_view bytes) {
@@ -136,11 +148,15 @@ int KvsAdvanceClientSlot(int number, KvsClientSlot& slot) {
 }
 
 void KvsStoreRecord(const KvsClientSlot& slot) {
-  std::vector<std::string_view> entries;
-  for (size_t at = 0; at < slot.need && slot.state == KvsSlotState::kEntries; at += kEntryBlockSize) {
-    entries.emplace_back(slot.blocks[at / kEntryBlockSize].get(), std::min(kEntryBlockSize, slot.need - at));
+  // A record that has found all its memory must not be lost for want of a little more. A slot never holds
+  // more entries than a record may have.
+  std::array<std::string_view, kMaxEntryBlocks> entries;
+  size_t count = 0;
+  for (size_t at = 0; at < slot.need && slot.state == KvsSlotState::kEntries && count < entries.size();
+       at += kEntryBlockSize) {
+    entries[count++] = {slot.blocks[at / kEntryBlockSize].get(), std::min(kEntryBlockSize, slot.need - at)};
   }
-  KvsAppendToRawLogs(slot.header, entries);
+  KvsAppendToRawLogs(slot.header, std::span(entries).first(count));
 }
 
 }  // namespace quorvant
