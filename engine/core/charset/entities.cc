@@ -68,9 +68,15 @@ int KvsLookupEntity(std::string_view text) {
 }
 
 std::string& KvsDecodeEntities(std::string& text, char no_break_space) {
-  size_t length = text.find('&');
-  if (length == std::string::npos) return text;
+  KvsDecodeEntitiesWhole(text, no_break_space);
+  return text;
+}
 
+bool KvsDecodeEntitiesWhole(std::string& text, char no_break_space) {
+  size_t length = text.find('&');
+  if (length == std::string::npos) return true;
+
+  bool whole = true;
   for (std::string_view rest = std::string_view(text).substr(length); !rest.empty();) {
     const std::optional<Reference> reference = rest.front() == '&' ? ReadReference(rest) : std::nullopt;
     if (!reference) {
@@ -78,12 +84,15 @@ std::string& KvsDecodeEntities(std::string& text, char no_break_space) {
       rest.remove_prefix(1);
       continue;
     }
-    if (reference->byte == '\0') break;
+    if (reference->byte == '\0') {
+      whole = false;
+      break;
+    }
     text[length++] = reference->byte == kNoBreakSpace ? no_break_space : reference->byte;
     rest.remove_prefix(reference->length);
   }
   text.resize(length);
-  return text;
+  return whole;
 }
 
 }  // namespace quorvant

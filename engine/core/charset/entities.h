@@ -15,4 +15,8 @@ int KvsLookupEntity(std::string_view text);
 /// number 0 ends the text, and a non-breaking space gives `no_break_space`.
 std::string& KvsDecodeEntities(std::string& text, char no_break_space = kNoBreakSpace);
 
+/// KvsDecodeEntities, and whether the text came through whole: false when a reference to the number 0 ended
+/// it.
+bool KvsDecodeEntitiesWhole(std::string& text, char no_break_space = kNoBreakSpace);
+
 }  // namespace quorvant

@@ -34,22 +34,13 @@ void Sort(KvsConfig& config) {
 
 bool HasControlByte(std::string_view text) { return std::any_of(text.begin(), text.end(), KvsIsControl); }
 
-// The decoder takes a reference to the byte 0 for the end of the text and drops the rest, so such a
-// reference shows only in that a reference behind the text is dropped too.
-bool DecodeWhole(std::string& text) {
-  constexpr std::string_view kProbe = "&amp;";
-  std::string probed = text + std::string(kProbe);
-  KvsDecodeEntities(text);
-  return KvsDecodeEntities(probed).size() == text.size() + 1;
-}
-
 }  // namespace
 
 std::optional<std::string> KvsCleanHref(std::string_view url) {
   std::string clean(KvsTrimSetRight(url, kWhiteSpace));
   std::erase_if(clean, [](char c) { return c != ' ' && KvsIsWhiteSpace(c); });
   // An entity can spell a line end, which would go into a request with the URL.
-  if (!DecodeWhole(clean) || clean.empty() || HasControlByte(clean)) return std::nullopt;
+  if (!KvsDecodeEntitiesWhole(clean) || clean.empty() || HasControlByte(clean)) return std::nullopt;
   return clean;
 }
 
