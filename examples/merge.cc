@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,15 @@ bool Merge(const std::string& vardir, int thread_count) {
   if (!stems || !EmptyDirectory(splitter)) return false;
   if (stems->empty()) return true;
   const KvsSpreadFunc spread = Spread(thread_count);
-  if (KvsPrepareRawLogs(vardir, spread) != 0 || !SplitRanges(vardir, spread)) return false;
+  // Few words go from the preparer straight to the splitter: no splitter log is written only to be read back.
+  std::atomic<bool> split_now = false;
+  const auto split = [&](int range, std::span<KvsSplitRecord> records, KvsDeletionList deletions) {
+    split_now = true;
+    return KvsSplitRecordsToTree(vardir, range, records, deletions) == kDone;
+  };
+  if (KvsPrepareRawLogs(vardir, spread, split) != 0 || (!split_now && !SplitRanges(vardir, spread))) {
+    return false;
+  }
 
   const KvsFd tree = KvsOpenFile(vardir + "tree", O_RDONLY);
   const bool synced = tree ? syncfs(tree.get()) == 0 : errno == ENOENT;

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/base/files.h"
 #include "engine/core/base/log_records.h"
 #include "engine/core/base/order.h"
+#include "engine/store/cache/deletions.h"
 #include "engine/store/cache/layout.h"
 
 namespace quorvant {
@@ -58,7 +61,44 @@ Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words
   return count == std::ssize(storage) ? Reading::kRecord : StopShort(count);
 }
 
-bool PrepareWordLog(const std::string& vardir, const std::string& stem, const KvsSpreadFunc& spread) {
+// The words of the logs read so far, kept from the splitter logs for as long as they can be split at once.
+class HeldWords {
+ public:
+  explicit HeldWords(bool holding) : holding_(holding) {}
+
+  bool holding() const { return holding_; }
+  std::vector<KvsSplitRecord>& words() { return words_; }
+
+  /// Keeps the words of one log. False, keeping nothing, when they are too many or nothing is held any more.
+  bool Take(std::span<const KvsSplitRecord> words) {
+    if (!holding_ || kSplitChunkRecords - words_.size() < words.size()) return false;
+    words_.insert(words_.end(), words.begin(), words.end());
+    ends_.push_back(words_.size());
+    return true;
+  }
+
+  /// Writes what is held to the splitter logs, a log's words at a time as if they had never been held, and
+  /// holds nothing from then on.
+  bool Release(const std::string& vardir, const KvsSpreadFunc& spread) {
+    if (!std::exchange(holding_, false)) return true;
+    bool written = true;
+    size_t start = 0;
+    for (const size_t end : ends_) {
+      written &= KvsFlushSplitRecords(vardir, std::span(words_).subspan(start, end - start), spread) == 0;
+      start = end;
+    }
+    words_ = {};
+    return written;
+  }
+
+ private:
+  bool holding_;
+  std::vector<KvsSplitRecord> words_;
+  std::vector<size_t> ends_;  // Where the words of each log end.
+};
+
+bool PrepareWordLog(const std::string& vardir, const std::string& stem, const KvsSpreadFunc& spread,
+                    HeldWords& held) {
   std::printf("Preparing word log %s\n", stem.c_str());
   // Left uninitialised, so that a small log costs only the pages that it fills.
   const std::unique_ptr<KvsSplitRecord[], void (*)(void*)> buffer(
@@ -74,6 +114,7 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem, const Kv
   bool written = true;
   size_t used = 0;
   const auto flush = [&] {
+    written &= held.Release(vardir, spread);
     written &= KvsFlushSplitRecords(vardir, {buffer.get(), std::exchange(used, 0)}, spread) == 0;
   };
   KvsLogHeader header;
@@ -92,7 +133,7 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem, const Kv
                         .bits = word.bits};
     }
   }
-  flush();
+  if (!held.Take({buffer.get(), used})) flush();
   return written && reading == Reading::kEnd;
 }
 
@@ -120,6 +161,34 @@ bool LeaveLogForEveryRange(const std::string& vardir, const KvsSpreadFunc& sprea
     if (!AppendToLog(KvsSplitterLog(vardir, static_cast<int>(range)), {})) made = false;
   });
   return made;
+}
+
+// Each range has a run of the sorted words, if only an empty one.
+bool SplitHeldWords(const std::string& vardir, std::vector<KvsSplitRecord>& words, bool every_range,
+                    const KvsSpreadFunc& spread, const KvsSplitNowFunc& split_now) {
+  const auto deletions = KvsReadDeletionList(vardir);
+  if (!deletions) return false;
+  KvsSortSplitRecords(words);
+  std::vector<std::span<KvsSplitRecord>> runs(kRangeCount);
+  std::vector<int> ranges;
+  for (auto run = words.begin(); run != words.end();) {
+    const int range = KvsRangeOf(run->word_id);
+    const auto end = std::partition_point(run, words.end(), [range](const KvsSplitRecord& record) {
+      return KvsRangeOf(record.word_id) == range;
+    });
+    runs[static_cast<size_t>(range)] = {run, end};
+    ranges.push_back(range);
+    run = end;
+  }
+  if (every_range) {
+    ranges.resize(kRangeCount);
+    std::iota(ranges.begin(), ranges.end(), 0);
+  }
+  std::atomic<bool> split = true;
+  spread(ranges.size(), [&](size_t i) {
+    if (!split_now(ranges[i], runs[static_cast<size_t>(ranges[i])], *deletions)) split = false;
+  });
+  return split;
 }
 
 }  // namespace
@@ -163,7 +232,8 @@ int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> re
   return written ? 0 : 1;
 }
 
-int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread) {
+int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread,
+                      const KvsSplitNowFunc& split_now) {
   const std::string directory = KvsRawDirectory(vardir);
   std::printf("Open dir '%s'\n", directory.c_str());
   const auto stems = KvsListRawLogs(vardir);
@@ -172,11 +242,16 @@ int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread) {
     return 1;
   }
   bool whole = true;
-  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem, spread);
+  HeldWords held(static_cast<bool>(split_now));
+  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem, spread, held);
   std::string deletions;
   for (const std::string& stem : *stems) whole &= CollectDelLog(vardir, stem, deletions);
   whole &= AppendToLog(KvsSplitterDelLog(vardir), deletions);
-  if (!deletions.empty()) whole &= LeaveLogForEveryRange(vardir, spread);
+  if (held.holding()) {
+    whole = whole && SplitHeldWords(vardir, held.words(), !deletions.empty(), spread, split_now);
+  } else if (!deletions.empty()) {
+    whole &= LeaveLogForEveryRange(vardir, spread);
+  }
   return whole ? 0 : 1;
 }
 

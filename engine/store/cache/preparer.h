@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "engine/core/base/log_records.h"
+
 namespace quorvant {
 
 /// One word of one document, as it lies in a splitter log (docs/formats.md).
@@ -41,11 +43,26 @@ void KvsRunInTurn(size_t count, const std::function<void(size_t)>& task);
 int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records,
                          const KvsSpreadFunc& spread = KvsRunInTurn);
 
+/// The most words that one piece of a splitter log holds for the splitter; also the most that a merge splits
+/// without writing them to splitter logs first.
+inline constexpr size_t kSplitChunkRecords = (size_t{32} << 20) / sizeof(KvsSplitRecord);
+
+/// Takes the words of one range, sorted as KvsSortSplitRecords does, and the deletion list; true when they
+/// are in the tree, false when that failed and was reported.
+using KvsSplitNowFunc = std::function<bool(int range, std::span<KvsSplitRecord> records,
+                                           std::span<const KvsDelRecord> deletions)>;
+
 /// Appends the words of every finished raw log to the splitter logs and their deletions to the combined
 /// deletion log. When there is any deletion, every range gets a log, if only an empty one. Removes nothing.
 /// 0, or 1 when something could not be read or written: the raw logs are then still the only copy. A torn
 /// last record and a missing deletion log are reported on standard error, but are no failure.
 /// `spread` takes the writing of the splitter logs; the logs are the same whatever it does.
-int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread = KvsRunInTurn);
+///
+/// With `split_now`, words that number at most kSplitChunkRecords in all go to no splitter log. Once the
+/// combined deletion log is written, `split_now` is called through `spread` for each range that has words,
+/// or for every range when there is a deletion, with the words that the range's log would hold, all of which
+/// the splitter would take as one piece. More words are written to the logs as without it.
+int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread = KvsRunInTurn,
+                      const KvsSplitNowFunc& split_now = {});
 
 }  // namespace quorvant

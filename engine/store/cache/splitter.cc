@@ -19,8 +19,6 @@
 namespace quorvant {
 namespace {
 
-constexpr size_t kChunkRecords = (size_t{32} << 20) / sizeof(KvsSplitRecord);
-
 auto CacheKey(const KvsSplitRecord& record) {
   return std::tuple(static_cast<int32_t>(record.word_id), static_cast<int32_t>(record.bits), record.url_id);
 }
@@ -70,6 +68,15 @@ class RangeSplit {
     return ListFiles() && MergeLog(log, log_path) && PurgeUntouched();
   }
 
+  bool Run(std::span<KvsSplitRecord> records) {
+    if (!ListFiles()) return false;
+    for (size_t start = 0; start < records.size(); start += kSplitChunkRecords) {
+      if (!MergeChunk(records.subspan(start, std::min(kSplitChunkRecords, records.size() - start))))
+        return false;
+    }
+    return PurgeUntouched();
+  }
+
  private:
   enum FileState { kAbsent, kUntouched, kRewritten };
 
@@ -91,7 +98,7 @@ class RangeSplit {
     if (!size) return KvsReportFileError("stat", path);
     std::vector<KvsSplitRecord> chunk;
     for (size_t left = static_cast<size_t>(*size) / sizeof(KvsSplitRecord); left > 0; left -= chunk.size()) {
-      chunk.resize(std::min(left, kChunkRecords));
+      chunk.resize(std::min(left, kSplitChunkRecords));
       const std::span<char> storage = KvsStorageOf(chunk.data(), chunk.size());
       if (KvsReadFull(log.get(), storage) != std::ssize(storage)) return KvsReportFileError("read", path);
       const auto foreign = [this](const KvsSplitRecord& record) {
@@ -183,6 +190,11 @@ KvsStatus KvsSplitLogToTree(const std::string& vardir, int range, KvsDeletionLis
   const std::string path = KvsSplitterLog(vardir, range);
   const KvsFd log = KvsOpenFile(path, O_RDONLY);
   return log && RangeSplit(vardir, range, deletions).Run(log, path) ? kDone : kFailed;
+}
+
+KvsStatus KvsSplitRecordsToTree(const std::string& vardir, int range, std::span<KvsSplitRecord> records,
+                                KvsDeletionList deletions) {
+  return RangeSplit(vardir, range, deletions).Run(records) ? kDone : kFailed;
 }
 
 KvsPurgeResult KvsPurgeCacheFile(const std::string& path, KvsDeletionList deletions) {

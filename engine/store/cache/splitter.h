@@ -1,6 +1,7 @@
 // The second step of a merge: folds the splitter logs into the tree of word cache files.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/core/records/codes.h"
@@ -21,6 +22,11 @@ KvsStatus KvsSplitLogToTree(const std::string& vardir, int range);
 
 /// The same with the result of KvsReadDeletionList, which need be read only once for all ranges.
 KvsStatus KvsSplitLogToTree(const std::string& vardir, int range, KvsDeletionList deletions);
+
+/// The same with the words that the range's splitter log would hold, each piece of it in the order of
+/// KvsSortSplitRecords, in place of the log; they may be sorted again here.
+KvsStatus KvsSplitRecordsToTree(const std::string& vardir, int range, std::span<KvsSplitRecord> records,
+                                KvsDeletionList deletions);
 
 enum KvsPurgeResult : int { kPurged = 0, kPurgeNoFile = 1, kPurgeFailed = 2 };
 

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "engine/core/base/log_records.h"
+#include "engine/store/cache/deletions.h"
 #include "engine/store/cache/layout.h"
 #include "tests/store/cache/faults.h"
 #include "tests/support/work_directory.h"
@@ -76,6 +79,80 @@ TEST_F(PreparerTest, WritesTheSameLogsWhateverThreadsItIsLent) {
   ASSERT_EQ(Observe([&] { return KvsPrepareRawLogs(lent.path(), spread); }).result, 0);
   EXPECT_EQ(lent.Files("splitter").size(), size_t{kRangeCount} + 1);
   EXPECT_TRUE(lent.Files("splitter") == var_.Files("splitter"));
+}
+
+// The raw logs of each case are prepared twice: as they are, and with a function that takes few words at
+// once. That function must be given just what the splitter would read from each range's log.
+TEST_F(PreparerTest, HandsFewWordsStraightToTheSplitAndWritesMoreToTheLogs) {
+  const auto words_of = [](int stem, int documents, int words) {
+    std::string log;
+    for (int id = 1; id <= documents; ++id) {
+      log += Integers({100 + stem, id, id % 5, 0, 0, 0, words});
+      for (int64_t word = 0; word < words; ++word)
+        log += Integers({(id + word) * 2654435761LL % (1LL << 32), 2, stem});
+    }
+    return log;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> raw;
+    bool held;
+  };
+  const auto big = static_cast<int>(kSplitChunkRecords / 2);
+  const Case cases[] = {
+      {"two logs and deletions",
+       {{"1.wrd", words_of(1, 300, 3)},
+        {"1.del", Integers({101, 7})},
+        {"2.wrd", words_of(2, 200, 4)},
+        {"2.del", Integers({102, 8, 102, 7})}},
+       true},
+      {"deletions alone", {{"1.wrd", ""}, {"1.del", Integers({101, 7})}}, true},
+      {"no deletion", {{"1.wrd", words_of(1, 10, 2)}, {"1.del", ""}}, true},
+      {"more words than one piece",
+       {{"1.wrd", words_of(1, 1, big)}, {"2.wrd", words_of(2, 1, big)}, {"3.wrd", words_of(3, 1, 1)}},
+       false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const WorkDirectory plain;
+    const WorkDirectory held;
+    for (const auto& [name, bytes] : each.raw) {
+      plain.Put("raw/" + name, bytes);
+      held.Put("raw/" + name, bytes);
+    }
+    ASSERT_EQ(Observe([&] { return KvsPrepareRawLogs(plain.path()); }).result, 0);
+
+    std::map<int, std::string> given;
+    std::string deletions;
+    const KvsSplitNowFunc split_now = [&](int range, std::span<KvsSplitRecord> records,
+                                          std::span<const KvsDelRecord> listed) {
+      given[range] = KvsBytesOf(records.data(), records.size());
+      deletions = KvsBytesOf(listed.data(), listed.size());
+      return true;
+    };
+    ASSERT_EQ(Observe([&] { return KvsPrepareRawLogs(held.path(), KvsRunInTurn, split_now); }).result, 0);
+
+    std::map<int, std::string> logged;
+    for (auto [name, bytes] : plain.Files("splitter")) {
+      if (name == "del.log") continue;
+      std::vector<KvsSplitRecord> records(bytes.size() / sizeof(KvsSplitRecord));
+      if (!bytes.empty()) std::memcpy(records.data(), bytes.data(), bytes.size());
+      KvsSortSplitRecords(records);
+      logged[std::stoi(name, nullptr, 16)] = KvsBytesOf(records.data(), records.size());
+    }
+    if (each.held) {
+      EXPECT_EQ(held.Files("splitter"),
+                (WorkDirectory::Contents{{"del.log", plain.Get("splitter/del.log")}}));
+      EXPECT_TRUE(given == logged);
+      const std::vector<KvsDelRecord> listed = KvsReadDeletionList(plain.path()).value();
+      if (!given.empty()) {
+        EXPECT_EQ(deletions, KvsBytesOf(listed.data(), listed.size()));
+      }
+    } else {
+      EXPECT_TRUE(given.empty());
+      EXPECT_TRUE(held.Files("splitter") == plain.Files("splitter"));
+    }
+  }
 }
 
 TEST_F(PreparerTest, TakesFinishedLogsOldestFirstAndLeavesEveryRangeALog) {

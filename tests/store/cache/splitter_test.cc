@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "tests/store/cache/faults.h"
 #include "tests/support/work_directory.h"
@@ -111,6 +113,44 @@ TEST_F(SplitterTest, RefusesMissingLogsSilentlyAndAForeignRecordAloud) {
   EXPECT_EQ(outcome.result, kFailed);
   EXPECT_THAT(outcome.errors, HasSubstr("123.log"));
   EXPECT_THAT(var_.Files("tree"), IsEmpty());
+}
+
+// The words of a log, handed over without the log, give the tree that the log gives.
+TEST(SplitRecordsTest, GiveTheTreeThatTheirLogGives) {
+  std::string many;
+  while (many.size() < 32 << 20) many += Fresh(10, 1);
+  struct Case {
+    const char* what;
+    std::string old_file;
+    std::string log;
+    std::string deletions;
+  };
+  const Case cases[] = {
+      {"new words", "", Fresh(5, 1) + Fresh(5, 3, 9, kWord, 1) + Fresh(5, 2, 4, kWord - 1), ""},
+      {"changed and deleted documents", FileOf(Stored(1) + Stored(2) + Stored(3), /*version=*/15),
+       Fresh(10, 2, 7) + Fresh(20, 2, 8) + Fresh(10, 4), Integers({10, 2, 20, 2, 15, 3, 11, 4})},
+      {"deletions alone", FileOf(Stored(1) + Stored(2)), "", Integers({1, 2})},
+      {"more than one piece", FileOf(Stored(1, 99) + Stored(3)), many + Fresh(10, 1) + Fresh(10, 2),
+       Integers({10, 1, 10, 2})},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const WorkDirectory logged;
+    const WorkDirectory handed;
+    for (const WorkDirectory* var : {&logged, &handed}) {
+      if (!each.old_file.empty()) var->Put(kFile, each.old_file);
+      var->Put("splitter/del.log", each.deletions);
+    }
+    logged.Put("splitter/123.log", each.log);
+    ASSERT_EQ(Observe([&] { return KvsSplitLogToTree(logged.path(), 0x123); }).result, kDone);
+
+    std::vector<KvsSplitRecord> records(each.log.size() / sizeof(KvsSplitRecord));
+    if (!records.empty()) std::memcpy(records.data(), each.log.data(), each.log.size());
+    const std::vector<KvsDelRecord> deletions = KvsReadDeletionList(handed.path()).value();
+    ASSERT_EQ(Observe([&] { return KvsSplitRecordsToTree(handed.path(), 0x123, records, deletions); }).result,
+              kDone);
+    EXPECT_TRUE(handed.Files("tree") == logged.Files("tree"));
+  }
 }
 
 // The file is rewritten by the merge when the log has a word of it, and else by the purge.
