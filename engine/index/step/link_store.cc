@@ -11,13 +11,15 @@ namespace {
 
 constexpr size_t kMaxWrittenUrlLength = 127;
 
+bool Written(const KvsHref& link) { return link.url.size() <= kMaxWrittenUrlLength; }
+
 int StoreFromNext(KvsWorker& worker, KvsHrefMarks* marks) {
   KvsConfig& config = *worker.config;
   int count = 0;
   for (size_t i = config.href_next; i < config.hrefs.size(); ++i) {
     KvsHref& link = config.hrefs[i];
     if (link.stored) continue;
-    if (link.url.size() <= kMaxWrittenUrlLength &&
+    if (Written(link) &&
         AddURL(worker, link.url, link.referrer, link.hops, link.tag, link.category) != kDone) {
       return count;
     }
@@ -44,6 +46,12 @@ int KvsSaveHrefs(KvsWorker& worker) {
   const int count = StoreFromNext(worker, nullptr);
   ForgetLongList(*worker.config);
   return count;
+}
+
+bool KvsHaveLinksToWrite(const KvsConfig& config) {
+  return std::any_of(
+      config.hrefs.begin() + static_cast<ptrdiff_t>(std::min(config.href_next, config.hrefs.size())),
+      config.hrefs.end(), [](const KvsHref& link) { return !link.stored && Written(link); });
 }
 
 KvsStatus KvsSavePendingLinks(KvsWorker& worker) { return NoteStored(worker, KvsSaveHrefs(worker)); }

@@ -19,6 +19,10 @@ int KvsSaveHrefs(KvsWorker& worker);
 /// KvsSaveHrefs, noting in `have_targets` that the new rows are due.
 KvsStatus KvsSavePendingLinks(KvsWorker& worker);
 
+/// Whether KvsSaveHrefs would write a row now. While the caller holds kResourceTargets and this is false,
+/// every link that the list takes for stored is in the table.
+bool KvsHaveLinksToWrite(const KvsConfig& config);
+
 /// The links that a storing inside a frame marked stored.
 struct KvsHrefMarks {
   size_t next = 0;  ///< The list's `href_next` before.

@@ -61,25 +61,36 @@ KvsStatus StoreRow(KvsStep& step) {
                                           .category = server.Category});
 }
 
-// One transaction, with the row last: until it holds the new checksum, a failure only means that all is done
-// again. It runs under kResourceTargets, from its first statement to its end: no other worker may take a link
-// for stored before its row is committed, nor lock the url table, nor wait for a row that the frame holds.
-// `words` are the SQL words; those that go to the word log are sent before, under a lock of their own.
+// One transaction, with the row last unless `row` is false: until it holds the new checksum, a failure only
+// means that all is done again. The caller holds kResourceTargets from its first statement to its end: no
+// other worker may take a link for stored before its row is committed, nor lock the url table, nor wait for a
+// row that the frame holds. `words` are the SQL words.
+KvsStatus StoreFrame(KvsStep& step, bool words, bool row) {
+  KvsDbFrame frame(step.worker);
+  KvsHrefMarks marks;
+  KvsStatus status = frame.BeginStep();
+  if (status == kDone && words) status = StoreWords(step);
+  if (status == kDone) status = KvsSavePendingLinksInFrame(step.worker, marks);
+  if (status == kDone && row) status = StoreRow(step);
+  if (frame.Close() != kDone) status = kFailed;
+  KvsEndLinkFrame(step.config, marks, frame.Lost());
+  return status;
+}
+
+// Words that go to the word log are sent before, under a lock of their own. A row that would be alone in the
+// frame is sent by itself once the lock is let go: every link that the list takes for stored is in the table
+// by then, this page's among them.
 KvsStatus StoreInFrame(KvsStep& step, bool words) {
   // Cross-words lock their table, which would end the transaction, and they look up the rows of the links.
   const bool cross_words = TakesWords(step) && KvsUsesCrossWords(step.config);
+  bool row_alone = false;
   KvsStatus status = kDone;
   {
     const KvsResourceLock lock(step.config, kResourceTargets);
-    KvsDbFrame frame(step.worker);
-    KvsHrefMarks marks;
-    status = frame.BeginStep();
-    if (status == kDone && words) status = StoreWords(step);
-    if (status == kDone) status = KvsSavePendingLinksInFrame(step.worker, marks);
-    if (status == kDone && !cross_words) status = StoreRow(step);
-    if (frame.Close() != kDone) status = kFailed;
-    KvsEndLinkFrame(step.config, marks, frame.Lost());
+    row_alone = !words && !cross_words && !KvsHaveLinksToWrite(step.config);
+    if (!row_alone) status = StoreFrame(step, words, !cross_words);
   }
+  if (row_alone) return StoreRow(step);
   if (status != kDone || !cross_words) return status;
   if (KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
   return StoreRow(step);

@@ -3,6 +3,7 @@
 #include "engine/core/base/text.h"
 #include "engine/engine.h"
 #include "tests/index/step/sites.h"
+#include "tests/support/work_directory.h"
 
 namespace quorvant {
 namespace {
@@ -204,6 +205,25 @@ TEST(Crawl, ReportsItsStagesAndNeverHoldsTwoResources) {
   crawl.database.RecordStatements();
   EXPECT_EQ(KvsProcessNextTarget(crawl.engine.worker, 0), kNothingDue);
   EXPECT_THAT(crawl.database.Statements(), IsEmpty());
+}
+
+// A page's new links and its row are committed together; a row with no link to keep it company goes alone.
+TEST(Crawl, FramesARowWithTheLinksOfItsPageOnly) {
+  Site site;
+  site.Put("index.html", Html(Link("a.html")));
+  site.Put("a.html", Html("damson " + Link("/")));
+  const WorkDirectory var;
+  Crawl crawl("DBMode cache\nVarDir " + var.path() + "\nRobots no\n" + site.ServerLine());
+  crawl.database.RecordStatements();
+  EXPECT_EQ(crawl.Run(), 2);
+  std::vector<std::string> kinds;
+  for (const std::string& statement : crawl.database.Statements()) {
+    for (const char* kind : {"START TRANSACTION", "COMMIT", "INSERT INTO url ", "UPDATE url SET status"}) {
+      if (statement.starts_with(kind)) kinds.emplace_back(kind);
+    }
+  }
+  EXPECT_THAT(kinds, ElementsAre("INSERT INTO url ", "START TRANSACTION", "INSERT INTO url ",
+                                 "UPDATE url SET status", "COMMIT", "UPDATE url SET status"));
 }
 
 TEST(Crawl, AStopLeavesTheRowOfAFetchedDocumentAlone) {
