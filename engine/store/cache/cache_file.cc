@@ -118,7 +118,10 @@ bool KvsWriteCacheFile(const std::string& path, const std::string& temporary,
     errno = EFBIG;
     return KvsReportFileError("write", path);
   }
-  return KvsReplaceFile(path, temporary, {Encode(records)}) || KvsReportFileError("write", path);
+  const std::string bytes = Encode(records);
+  const bool written =
+      temporary.empty() ? KvsWriteFile(path, {bytes}) : KvsReplaceFile(path, temporary, {bytes});
+  return written || KvsReportFileError("write", path);
 }
 
 }  // namespace quorvant

@@ -71,7 +71,8 @@ class KvsCacheFile {
 };
 
 /// Replaces the file, by way of `temporary`, with one of `records` in their order: each run of one word and
-/// one set of bits becomes an entry. A failure is reported on standard error and leaves the old file.
+/// one set of bits becomes an entry. A failure is reported on standard error and leaves the old file. With no
+/// `temporary`, the file is written in place: for a file that no search can see yet.
 bool KvsWriteCacheFile(const std::string& path, const std::string& temporary,
                        std::span<const KvsSplitRecord> records);
 

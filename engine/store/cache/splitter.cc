@@ -58,6 +58,27 @@ bool MakeDirectory(const std::string& path) {
   return mkdir(path.c_str(), kDirectoryMode) == 0 || KvsMakeDirectories(path, kDirectoryMode) == 0;
 }
 
+// Where a range that has no directory yet is written. A search sees none of it before it takes the range's
+// name, whole, so its files need no temporary names of their own.
+std::string StageOf(const std::string& directory) {
+  return directory.substr(0, directory.size() - 1) + ".new/";
+}
+
+// Empty: a merge that was killed may have left one.
+bool MakeStage(const std::string& stage) {
+  const std::string path = stage.substr(0, stage.size() - 1);
+  if (mkdir(path.c_str(), kDirectoryMode) == 0) return true;
+  if (errno == ENOENT)
+    return KvsMakeDirectories(path, kDirectoryMode) == 0 || KvsReportFileError("mkdir", path);
+  if (errno != EEXIST) return KvsReportFileError("mkdir", path);
+  const auto names = KvsListDirectory(stage);
+  if (!names) return KvsReportFileError("open", stage);
+  return std::all_of(names->begin(), names->end(), [&](const std::string& name) {
+    return name == "." || name == ".." || unlink((stage + name).c_str()) == 0 ||
+           KvsReportFileError("unlink", stage + name);
+  });
+}
+
 // One run of the splitter over one range.
 class RangeSplit {
  public:
@@ -65,7 +86,7 @@ class RangeSplit {
       : range_(range), directory_(KvsRangeDirectory(vardir, range)), deletions_(deletions) {}
 
   bool Run(const KvsFd& log, const std::string& log_path) {
-    return ListFiles() && MergeLog(log, log_path) && PurgeUntouched();
+    return ListFiles() && MergeLog(log, log_path) && PurgeUntouched() && Publish();
   }
 
   bool Run(std::span<KvsSplitRecord> records) {
@@ -74,7 +95,7 @@ class RangeSplit {
       if (!MergeChunk(records.subspan(start, std::min(kSplitChunkRecords, records.size() - start))))
         return false;
     }
-    return PurgeUntouched();
+    return PurgeUntouched() && Publish();
   }
 
  private:
@@ -83,7 +104,11 @@ class RangeSplit {
   // Most of a range's names have no file: one listing saves asking for each.
   bool ListFiles() {
     const auto names = KvsListDirectory(directory_);
-    if (!names) return errno == ENOENT || KvsReportFileError("open", directory_);
+    if (!names) {
+      if (errno != ENOENT) return KvsReportFileError("open", directory_);
+      stage_ = StageOf(directory_);
+      return true;
+    }
     have_directory_ = true;
     for (const std::string& name : *names) {
       uint32_t key = 0;
@@ -128,11 +153,9 @@ class RangeSplit {
   }
 
   bool MergeFile(int file, std::span<const KvsSplitRecord> fresh) {
-    if (!have_directory_ && !MakeDirectory(directory_)) {
-      return KvsReportFileError("mkdir", directory_);
-    }
-    have_directory_ = true;
-    const std::string path = directory_ + KvsCacheFileName(range_, file);
+    if (!MakeRoom()) return false;
+    const std::string name = KvsCacheFileName(range_, file);
+    const std::string path = directory_ + name;
     records_.clear();
     if (files_[file] != kAbsent) {
       const KvsCacheFile old(path);
@@ -147,7 +170,24 @@ class RangeSplit {
     records_.insert(records_.end(), fresh.begin(), fresh.end());
     std::printf("%s old:%4zu new:%4zu total:%4zu\n", path.c_str(), kept, fresh.size(), records_.size());
     Join(records_, kept);
+    if (!stage_.empty()) return KvsWriteCacheFile(stage_ + name, "", records_);
     return KvsWriteCacheFile(path, directory_ + KvsFormat("%02X.tmp", file), records_);
+  }
+
+  // The range's directory, or its stage, once it has a file.
+  bool MakeRoom() {
+    if (!have_directory_) {
+      have_directory_ = stage_.empty() ? MakeDirectory(directory_) || KvsReportFileError("mkdir", directory_)
+                                       : MakeStage(stage_);
+    }
+    return have_directory_;
+  }
+
+  bool Publish() const {
+    if (stage_.empty() || !have_directory_) return true;
+    const std::string directory = directory_.substr(0, directory_.size() - 1);
+    return std::rename(stage_.substr(0, stage_.size() - 1).c_str(), directory.c_str()) == 0 ||
+           KvsReportFileError("rename", directory);
   }
 
   bool PurgeUntouched() const {
@@ -163,6 +203,7 @@ class RangeSplit {
   std::string directory_;
   KvsDeletionList deletions_;
   bool have_directory_ = false;
+  std::string stage_;  // Of a range that had no directory.
   std::array<FileState, kFilesPerRange> files_{};
   std::vector<KvsSplitRecord> records_;  // Of the file at hand; a member only to be allocated once.
 };

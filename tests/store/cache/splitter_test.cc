@@ -84,6 +84,15 @@ TEST_F(SplitterTest, ALaterChunkKeepsTheRecordsOfAnEarlierOne) {
   EXPECT_EQ(var_.Get(kFile), FileOf(Stored(1) + Stored(2) + Stored(3)));
 }
 
+// A range that had no directory is written beside it, under a name that no search looks at.
+TEST_F(SplitterTest, WritesANewRangeAsideAndEmptiesWhatAKilledRunLeftThere) {
+  var_.Put("tree/12/3.new/1234A000", "torn");
+  var_.Put("tree/12/3.new/12300000", FileOf(Stored(7)));
+  PutLogs(Fresh(5, 1));
+  EXPECT_EQ(Split().result, kDone);
+  EXPECT_THAT(var_.Files("tree"), ElementsAre(Pair("12/3/1234A000", FileOf(Stored(1)))));
+}
+
 TEST_F(SplitterTest, PurgesTheFilesThatTheLogDoesNotTouch) {
   var_.Put(kFile, Integers({3, 0, /**/ kWord, 1, 0, 40, /**/ kWord, 2, 40, 20, /**/ kWord, 4, 60, 20}) +
                       Stored(1) + Stored(2) + Stored(2) + Stored(3));
