@@ -1,12 +1,14 @@
 // The whole road from a site to an index that can be searched, against what a user would run instead: wget -r
 // into an empty directory, then Xapian's omindex on the copy. Both take every page that a link reaches, and
 // MariaDB keeps its default durability, so that every commit waits for the disk.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/durable.h"
@@ -84,8 +86,21 @@ int64_t Status(TestDatabase& database, const char* counter) {
                       .substr(std::string_view(counter).size() + 1));
 }
 
+/// The number of files below `root`, and the space that they and their directories take on the disk, which
+/// the merge's sync writes out.
+std::pair<int, double> TreeOnDisk(const std::string& root) {
+  int files = 0;
+  double bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat status {};
+    if (entry.is_regular_file()) ++files;
+    if (lstat(entry.path().c_str(), &status) == 0) bytes += static_cast<double>(status.st_blocks) * 512;
+  }
+  return {files, bytes};
+}
+
 /// Our crawl from empty tables and an empty work directory, and in cache mode the merge. Prints, once, the
-/// synced commits that the crawl made for each page.
+/// synced writes and the statements that the crawl made for each page.
 double OurSeconds(MariaDbServer& server, const Nginx& site, const Road& road, bool tell) {
   TestDatabase database(server);
   const WorkDirectory work;
@@ -98,15 +113,21 @@ double OurSeconds(MariaDbServer& server, const Nginx& site, const Road& road, bo
     commands.push_back({BuiltProgram("examples/merge"), work.path(), workers});
 
   const int64_t fsyncs = Status(database, "Innodb_data_fsyncs");
-  const int64_t commits = Status(database, "Com_commit");
+  const int64_t statements = Status(database, "Questions");
   const std::vector<double> seconds = Time(commands);
   const int64_t pages = KvsToInt(database.Value("SELECT count(*) FROM url WHERE status=200"));
   Require(pages > 0, "The crawl found nothing");
   if (tell) {
-    std::printf("    ours: crawl%s = %s s; %lld pages, each with %.2f fsyncs of InnoDB and %.2f COMMITs\n",
+    std::printf("    ours: crawl%s = %s s; %lld pages, each with %.2f fsyncs of InnoDB and %.2f statements\n",
                 commands.size() > 1 ? " + merge" : "", Parts(seconds).c_str(), static_cast<long long>(pages),
                 static_cast<double>(Status(database, "Innodb_data_fsyncs") - fsyncs) / pages,
-                static_cast<double>(Status(database, "Com_commit") - commits) / pages);
+                static_cast<double>(Status(database, "Questions") - statements) / pages);
+    if (commands.size() > 1) {
+      const auto [files, bytes] = TreeOnDisk(work.path() + "tree");
+      std::printf(
+          "    the merge wrote %d cache files; with their directories they take %.1f MiB of the disk\n",
+          files, bytes / 1048576.0);
+    }
   }
   return Sum(seconds);
 }
