@@ -151,10 +151,9 @@ void KvsStoreRecord(const KvsClientSlot& slot) {
   // A record that has found all its memory must not be lost for want of a little more. A slot never holds
   // more entries than a record may have.
   std::array<std::string_view, kMaxEntryBlocks> entries;
-  size_t count = 0;
-  for (size_t at = 0; at < slot.need && slot.state == KvsSlotState::kEntries && count < entries.size();
-       at += kEntryBlockSize) {
-    entries[count++] = {slot.blocks[at / kEntryBlockSize].get(), std::min(kEntryBlockSize, slot.need - at)};
+  const size_t count = std::min(slot.blocks.size(), entries.size());
+  for (size_t i = 0; i < count; ++i) {
+    entries[i] = {slot.blocks[i].get(), std::min(kEntryBlockSize, slot.need - i * kEntryBlockSize)};
   }
   KvsAppendToRawLogs(slot.header, std::span(entries).first(count));
 }

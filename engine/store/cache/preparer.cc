@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <numeric>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,6 +58,21 @@ Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words
   const std::span<char> storage = KvsStorageOf(words.data(), words.size());
   count = KvsReadFull(log, storage);
   return count == std::ssize(storage) ? Reading::kRecord : StopShort(count);
+}
+
+// Sorts the records, and returns the run of each range that has any, in the order of the ranges.
+std::vector<std::span<KvsSplitRecord>> SortIntoRanges(std::span<KvsSplitRecord> records) {
+  KvsSortSplitRecords(records);
+  std::vector<std::span<KvsSplitRecord>> runs;
+  for (auto run = records.begin(); run != records.end();) {
+    const int range = KvsRangeOf(run->word_id);
+    const auto end = std::partition_point(run, records.end(), [range](const KvsSplitRecord& record) {
+      return KvsRangeOf(record.word_id) == range;
+    });
+    runs.emplace_back(run, end);
+    run = end;
+  }
+  return runs;
 }
 
 // The words of the logs read so far, kept from the splitter logs for as long as they can be split at once.
@@ -163,30 +177,22 @@ bool LeaveLogForEveryRange(const std::string& vardir, const KvsSpreadFunc& sprea
   return made;
 }
 
-// Each range has a run of the sorted words, if only an empty one.
+// With `every_range`, each range gets its run of the words, if only an empty one.
 bool SplitHeldWords(const std::string& vardir, std::vector<KvsSplitRecord>& words, bool every_range,
                     const KvsSpreadFunc& spread, const KvsSplitNowFunc& split_now) {
   const auto deletions = KvsReadDeletionList(vardir);
   if (!deletions) return false;
-  KvsSortSplitRecords(words);
-  std::vector<std::span<KvsSplitRecord>> runs(kRangeCount);
-  std::vector<int> ranges;
-  for (auto run = words.begin(); run != words.end();) {
-    const int range = KvsRangeOf(run->word_id);
-    const auto end = std::partition_point(run, words.end(), [range](const KvsSplitRecord& record) {
-      return KvsRangeOf(record.word_id) == range;
-    });
-    runs[static_cast<size_t>(range)] = {run, end};
-    ranges.push_back(range);
-    run = end;
-  }
+  std::vector<std::span<KvsSplitRecord>> runs = SortIntoRanges(words);
   if (every_range) {
-    ranges.resize(kRangeCount);
-    std::iota(ranges.begin(), ranges.end(), 0);
+    std::vector<std::span<KvsSplitRecord>> all(kRangeCount);
+    for (const std::span<KvsSplitRecord> run : runs)
+      all[static_cast<size_t>(KvsRangeOf(run.front().word_id))] = run;
+    runs = std::move(all);
   }
   std::atomic<bool> split = true;
-  spread(ranges.size(), [&](size_t i) {
-    if (!split_now(ranges[i], runs[static_cast<size_t>(ranges[i])], *deletions)) split = false;
+  spread(runs.size(), [&](size_t i) {
+    const int range = every_range ? static_cast<int>(i) : KvsRangeOf(runs[i].front().word_id);
+    if (!split_now(range, runs[i], *deletions)) split = false;
   });
   return split;
 }
@@ -212,16 +218,7 @@ void KvsRunInTurn(size_t count, const std::function<void(size_t)>& task) {
 
 int KvsFlushSplitRecords(const std::string& vardir, std::span<KvsSplitRecord> records,
                          const KvsSpreadFunc& spread) {
-  KvsSortSplitRecords(records);
-  std::vector<std::span<const KvsSplitRecord>> runs;
-  for (auto run = records.begin(); run != records.end();) {
-    const int range = KvsRangeOf(run->word_id);
-    const auto end = std::partition_point(run, records.end(), [range](const KvsSplitRecord& record) {
-      return KvsRangeOf(record.word_id) == range;
-    });
-    runs.emplace_back(run, end);
-    run = end;
-  }
+  const std::vector<std::span<KvsSplitRecord>> runs = SortIntoRanges(records);
   std::atomic<bool> written = true;
   spread(runs.size(), [&](size_t i) {
     const std::span<const KvsSplitRecord> run = runs[i];
