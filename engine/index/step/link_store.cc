@@ -31,8 +31,12 @@ int StoreFromNext(KvsWorker& worker, KvsHrefMarks* marks) {
   return count;
 }
 
+// Only once every link is written: a storing that stopped at a failed statement leaves `href_next` where the
+// next one goes on.
 void ForgetLongList(KvsConfig& config) {
-  if (config.hrefs.size() > kMaxRememberedHrefs) KvsClearHrefList(config);
+  if (config.hrefs.size() > kMaxRememberedHrefs && config.href_next == config.hrefs.size()) {
+    KvsClearHrefList(config);
+  }
 }
 
 KvsStatus NoteStored(KvsWorker& worker, int count) {

@@ -8,7 +8,7 @@
 
 namespace quorvant {
 
-/// A link list with more entries is emptied once all of them are stored.
+/// A link list with more entries is emptied once all of them are stored, and not before.
 inline constexpr size_t kMaxRememberedHrefs = 4092;
 
 /// Adds a row for each link that is not stored yet, and returns how many links that were. It stops at a

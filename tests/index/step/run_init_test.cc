@@ -170,6 +170,42 @@ TEST_F(LinkStore, ForgetsAListThatHasGrownTooLong) {
   EXPECT_THAT(config.hrefs, IsEmpty());
 }
 
+// Another worker's storing meets a row that a third session holds, and waits for it in vain (#1205): the
+// links behind it must wait for the next storing, however long the list.
+TEST_F(LinkStore, ALongListKeepsTheLinksThatAFailedInsertLeft) {
+  constexpr size_t kLinks = kMaxRememberedHrefs + 100;
+  const std::string held = "http://h/" + std::to_string(kLinks / 2);
+  for (const bool in_frame : {false, true}) {
+    SCOPED_TRACE(in_frame ? "in a frame" : "alone");
+    crawl.database.Query("DELETE FROM url");
+    for (size_t i = 0; i < kLinks; ++i)
+      KvsQueueHref(config, "http://h/" + std::to_string(i), 1, 1, false, "", "");
+    KvsWorker other(config, 2);
+    KvsWorker holder(config, 3);
+    ASSERT_EQ(KvsDbExecute(other, "SET SESSION innodb_lock_wait_timeout=1"), kDone);
+    ASSERT_EQ(KvsDbExecute(holder, "START TRANSACTION"), kDone);
+    ASSERT_EQ(AddURL(holder, held, 0, 0, "", ""), kDone);
+    if (in_frame) {
+      KvsDbFrame frame(other);
+      ASSERT_EQ(frame.BeginStep(), kDone);
+      KvsHrefMarks marks;
+      EXPECT_EQ(KvsSavePendingLinksInFrame(other, marks), kFailed);
+      EXPECT_EQ(frame.Close(), kFailed);
+      EXPECT_FALSE(frame.Lost());
+      KvsEndLinkFrame(config, marks, frame.Lost());
+    } else {
+      EXPECT_EQ(KvsSavePendingLinks(other), kFailed);
+    }
+    EXPECT_THAT(KvsDbMessage(other.db), HasSubstr("#1205"));
+    ASSERT_EQ(KvsDbExecute(holder, "ROLLBACK"), kDone);
+
+    EXPECT_EQ(KvsSavePendingLinks(worker), kDone);
+    EXPECT_THAT(config.hrefs, IsEmpty());
+    EXPECT_EQ(crawl.database.Value("SELECT count(*) FROM url"), std::to_string(kLinks));
+    EXPECT_EQ(crawl.Row(held, "referrer,hops"), "1 1");
+  }
+}
+
 TEST_F(LinkStore, TheLinksOfALostFrameAreStoredByTheNextStoring) {
   worker.db.retry_pause = {};
   for (const char* name : {"http://h/a", "http://h/b"}) KvsQueueHref(config, name, 1, 1, false, "", "");
