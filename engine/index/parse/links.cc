@@ -30,8 +30,8 @@ bool StaysOnSite(const KvsUrl& link, const KvsUrl& base) {
          (link.schema.empty() || link.schema == base.schema);
 }
 
-// None for a link of another scheme than `base` that needs a host and names none: a host of `base` would
-// be a server of another kind.
+// None for a link of another scheme than `base` that needs a host and names none: a host of `base` would be
+// a server of another kind. None too for a link to the network that neither it nor `base` gives a host.
 std::optional<std::string> Resolve(const KvsUrl& link, const KvsUrl& base) {
   const bool foreign = !link.schema.empty() && !KvsEqualsNoCase(link.schema, base.schema);
   const auto part = [&](auto field) -> std::string_view {
@@ -40,6 +40,7 @@ std::optional<std::string> Resolve(const KvsUrl& link, const KvsUrl& base) {
   const std::string_view scheme = part(&KvsUrl::schema);
   const bool has_host = !KvsEqualsNoCase(scheme, "file") && !KvsEqualsNoCase(scheme, "htdb");
   if (foreign && has_host && link.hostinfo.empty()) return std::nullopt;
+  if (!KvsIsLocalScheme(scheme) && part(&KvsUrl::hostinfo).empty()) return std::nullopt;
   std::string url;
   url.reserve(kMaxUrlLength);
   url.append(scheme).append(":");
@@ -112,6 +113,15 @@ bool PassesRobotRules(const KvsWorker& worker, const Link& link) {
   return false;
 }
 
+// The robots.txt of the site that an http link was resolved to, which may be that of `base`.
+std::optional<std::string> RobotsFileOf(const Link& link) {
+  KvsUrl site;
+  if (!KvsEqualsNoCase(link.parts.schema, "http") || KvsSplitUrl(site, link.url) != kUrlParsed) {
+    return std::nullopt;
+  }
+  return KvsSiteRoot(site) + kRobotsFile;
+}
+
 void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& target) {
   KvsConfig& config = *source.worker.config;
   const auto queue = [&](std::string url, int32_t referrer, int32_t hops) {
@@ -119,10 +129,10 @@ void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& targe
       config.have_targets = true;
     }
   };
+  std::optional<std::string> robots_file = target.Robots ? RobotsFileOf(link) : std::nullopt;
   const KvsResourceLock lock(config, kResourceTargets);
   queue(link.url, source.document.rec_id, source.document.hops + 1);
-  if (target.Robots && KvsEqualsNoCase(link.parts.schema, "http"))
-    queue(KvsSiteRoot(link.parts) + kRobotsFile, 0, 0);
+  if (robots_file) queue(std::move(*robots_file), 0, 0);
 }
 
 }  // namespace

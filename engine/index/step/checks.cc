@@ -23,8 +23,9 @@ KvsOutcome CheckSyntax(KvsStep& step) {
 /// Spares the statements that links to this URL would otherwise cause.
 void RememberAsStored(KvsStep& step) {
   const KvsResourceLock lock(step.config, kResourceTargets);
-  KvsQueueHref(step.config, step.document.url, 0, step.document.hops, true, step.server->Tag,
-               step.server->Category);
+  // The URL as it was visited: cleaned again, an entity that it holds as text would be decoded.
+  KvsListHref(step.config, step.document.url, 0, step.document.hops, true, step.server->Tag,
+              step.server->Category);
   step.config.have_targets = true;
 }
 

@@ -81,6 +81,24 @@ TEST(Links, CarryTheirOwnServersSettingsAndBringItsRobotsFile) {
   EXPECT_TRUE(page.config.have_targets);
 }
 
+// The robots.txt of a link is that of the site where it is fetched, and a link that finds no host anywhere
+// is no link.
+TEST(Links, WithAnEmptyHostTakeTheSiteOfTheirDocument) {
+  const struct {
+    const char *document, *html;
+    Urls urls;
+  } cases[] = {
+      {"http://h/a/page.html", "<a href=///x1>", {"http://h/x1", "http://h/robots.txt"}},
+      {"http://h/a/page.html", "<a href=http:///x2>", {"http://h/x2", "http://h/robots.txt"}},
+      {"http:///a/page.html", "<a href=x>", {}},
+      {"http:///a/page.html", "<a href=http:///x>", {}},
+  };
+  for (const auto& c : cases) {
+    Page page("Robots yes\nFollow world\nRealm *\n", c.document);
+    EXPECT_EQ(page.Scan(c.html).Links(), c.urls) << c.document << ' ' << c.html;
+  }
+}
+
 TEST(Links, ARefusalIsLoggedWithItsReason) {
   const struct {
     std::string settings, link, log;

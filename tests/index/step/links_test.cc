@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/base/text.h"
+#include "engine/store/sql/url_table.h"
 #include "tests/index/step/sites.h"
 
 namespace quorvant {
@@ -28,6 +29,36 @@ TEST(Links, ReachTheServerAsTheyWereMeant) {
   }
   EXPECT_THAT(requests, Not(HasSubstr(" 404 ")));
   EXPECT_THAT(requests, Not(HasSubstr(" 400 ")));
+}
+
+// The page's own URL holds "&amp;" as text; however the links to the decoded URL are written, it gets a row.
+TEST(Links, AVisitedUrlIsRememberedAsItWasVisited) {
+  Site site;
+  site.Put("index.html", Html(Link("x.html?a=1&amp;amp;b=2")));
+  site.Put("x.html", Html(Link("x.html?a=1&amp;b=2") + Link("x.html?a=1&#38;b=2") + Link("x.html?a=1&b=2")));
+  Crawl crawl("Robots no\n" + site.ServerLine());
+  crawl.Run();
+
+  EXPECT_THAT(crawl.Urls(),
+              UnorderedElementsAre(site.Url(), site.Url("x.html?a=1&amp;b=2"), site.Url("x.html?a=1&b=2")));
+  EXPECT_EQ(crawl.Row(site.Url("x.html?a=1&b=2")), "200");
+}
+
+// A link with an empty host is fetched from the host of its page, and so is its robots.txt.
+TEST(Links, ALinkWithAnEmptyHostTakesTheRobotsFileOfItsPage) {
+  Site site;
+  site.Put("index.html", Html(Link("///x1") + Link("http:///x2")));
+  site.Put("x1", "text");
+  site.Put("x2", "text");
+  site.Put("robots.txt", "User-agent: *\nDisallow: /private\n");
+  Crawl crawl("Realm *\n");
+  AddURL(crawl.engine.worker, site.Url(), 0, 0, "", "");
+  crawl.Run();
+
+  EXPECT_THAT(crawl.Urls(),
+              UnorderedElementsAre(site.Url(), site.Url("x1"), site.Url("x2"), site.Url("robots.txt")));
+  EXPECT_EQ(crawl.Row(site.Url("x1")), "200");
+  EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr(" 400 ")));
 }
 
 TEST(Links, AStartUrlWithAQueryKeepsTheCrawlOnItsSite) {
