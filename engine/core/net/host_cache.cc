@@ -33,19 +33,25 @@ std::optional<uint32_t> Recall(KvsConfig& config, std::string_view name) {
   return config.hosts[index].address;
 }
 
-/// An entry that is there already, perhaps from another worker a moment ago, keeps its error count.
-void Remember(KvsConfig& config, std::string_view name, std::optional<uint32_t> address) {
+/// An entry that is there already, perhaps from another worker a moment ago, keeps its error count. A failed
+/// look-up counts one error on `port`, once: the URLs that meet it in the cache later count none.
+void Remember(KvsConfig& config, std::string_view name, std::optional<uint32_t> address, int32_t port) {
   const KvsResourceLock lock(config, kResourceHosts);
-  if (KvsFindHost(config, name) < 0) KvsCacheHost(config, name, address);
+  int index = KvsFindHost(config, name);
+  if (index < 0) {
+    KvsCacheHost(config, name, address);
+    index = KvsFindHost(config, name);
+  }
+  if (!address) ++config.hosts[index].net_errors[port];
 }
 
-std::optional<uint32_t> AddressOf(KvsConfig& config, const std::string& name) {
+std::optional<uint32_t> AddressOf(KvsConfig& config, const std::string& name, int32_t port) {
   std::optional<uint32_t> address = ParseDottedAddress(name);
   if (!address) {
     if (const auto cached = Recall(config, name)) return cached == kNoAddress ? std::nullopt : cached;
     address = KvsLookUpHost(name);
   }
-  Remember(config, name, address);
+  Remember(config, name, address, port);
   return address;
 }
 
@@ -76,13 +82,13 @@ int KvsResolveHost(KvsConfig& config, KvsConnection& connection) {
   if (connection.port < 1 || connection.port > std::numeric_limits<uint16_t>::max()) {
     return KvsSetConnectionError(connection, kNetError);
   }
-  const std::optional<uint32_t> address = AddressOf(config, connection.hostname);
+  const std::optional<uint32_t> address = AddressOf(config, connection.hostname, connection.port);
   if (!address) return KvsSetConnectionError(connection, kNetUnknownHost);
   connection.address = KvsSocketAddress(*address, connection.port);
   return 0;
 }
 
-void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t delay) {
+void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t port, int32_t delay) {
   const auto is_due = [&] {
     const int index = KvsFindHost(config, name);
     return index >= 0 && config.hosts[index].address == kNoAddress &&
@@ -99,6 +105,7 @@ void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t dela
   KvsHostEntry& entry = config.hosts[KvsFindHost(config, name)];
   entry.address = address.value_or(kNoAddress);
   entry.looked_up = std::time(nullptr);
+  if (!address) ++entry.net_errors[port];
 }
 
 void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port) {

@@ -24,15 +24,17 @@ std::optional<uint32_t> KvsLookUpHost(std::string_view name);
 sockaddr_in KvsSocketAddress(uint32_t address, uint16_t port);
 
 /// Fills the connection's `address` from its `hostname` and `port`, and returns 0. A failed look-up is cached
-/// like a good one, until KvsRetryFailedLookUp. -1 with `error` kNetUnknownHost; with kNetError for a port
-/// outside 1 to 65535; and with `error` untouched for an empty name. Takes kResourceHosts, but never while it
-/// waits for the system.
+/// like a good one, until KvsRetryFailedLookUp, and counts one network error on the port when it is made;
+/// meeting it in the cache counts none. -1 with `error` kNetUnknownHost; with kNetError for a port outside 1
+/// to 65535; and with `error` untouched for an empty name. Takes kResourceHosts, but never while it waits
+/// for the system.
 int KvsResolveHost(KvsConfig& config, KvsConnection& connection);
 
 /// Asks the system again for a cached name whose look-up failed `delay` seconds ago or longer, so that one
-/// failure does not keep the host away for the life of its entry. The entry keeps its error counts. Takes
-/// kResourceHosts, but never while it waits for the system.
-void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t delay);
+/// failure does not keep the host away for the life of its entry. The entry keeps its error counts, and a
+/// look-up that fails again counts one more on `port`. Takes kResourceHosts, but never while it waits for the
+/// system.
+void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t port, int32_t delay);
 
 /// Adds one to the error count of the host's port, if the host is cached. Takes kResourceHosts.
 void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port);

@@ -98,7 +98,7 @@ int Fetch(KvsStep& step, KvsPeer& peer) {
     return kNetUnknownHost;
   }
   // Once the URL has waited that long, a name that the system did not know may be known again.
-  KvsRetryFailedLookUp(step.config, peer.host, step.server->NetErrorDelayTime);
+  KvsRetryFailedLookUp(step.config, peer.host, peer.port, step.server->NetErrorDelayTime);
   step.request_text = KvsBuildRequest(step);
   for (const Scheme& scheme : kSchemes) {
     if (KvsEqualsNoCase(step.fetch_url.schema, scheme.name)) return scheme.fetch(step, peer);
@@ -134,7 +134,8 @@ int32_t ReportFailure(const KvsStep& step, const KvsPeer& peer) {
 }
 
 KvsStatus RecordFailure(KvsStep& step, const KvsPeer& peer) {
-  KvsCountNetError(step.config, peer.host, peer.port);
+  // A look-up that failed counted itself when it was made, and no URL that meets it in the cache counts more.
+  if (step.fetch_size != kNetUnknownHost) KvsCountNetError(step.config, peer.host, peer.port);
   if (KvsDbFailed(step.worker.db)) return kFailed;  // The statement of an htdb: URL.
   return KvsPushBack(step, ReportFailure(step, peer), step.server->NetErrorDelayTime);
 }

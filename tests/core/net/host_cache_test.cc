@@ -68,19 +68,34 @@ TEST(HostCache, AsksAgainForANameThatFailedOnceTheDelayHasPassed) {
   KvsCacheHost(config, "LocalHost", inet_addr("10.0.0.7"));
   KvsCountNetError(config, "localhost", 80);
 
-  KvsRetryFailedLookUp(config, "localhost", 61);
-  KvsRetryFailedLookUp(config, "LocalHost", 0);
+  KvsRetryFailedLookUp(config, "localhost", 80, 61);
+  KvsRetryFailedLookUp(config, "LocalHost", 80, 0);
   EXPECT_EQ(Resolve(config, "localhost"), "error -4");
   EXPECT_EQ(Resolve(config, "LocalHost"), "10.0.0.7:80");
-  KvsRetryFailedLookUp(config, "localhost", 60);
+  KvsRetryFailedLookUp(config, "localhost", 80, 60);
   EXPECT_EQ(Resolve(config, "localhost"), "127.0.0.1:80");
   EXPECT_EQ(KvsGetNetErrors(config, "localhost", 80), 1);
 
   // A name that fails again waits the whole delay once more.
   fail_a_minute_ago("no such host");
-  KvsRetryFailedLookUp(config, "no such host", 60);
+  KvsRetryFailedLookUp(config, "no such host", 80, 60);
   EXPECT_EQ(Resolve(config, "no such host"), "error -4");
   EXPECT_GE(config.hosts[KvsFindHost(config, "no such host")].looked_up, failed + 60);
+}
+
+// The system is never asked for a name with blanks, which fails at once like an unknown one.
+TEST(HostCache, CountsAFailedLookUpOnceWhenItIsMade) {
+  KvsConfig config;
+  EXPECT_EQ(Resolve(config, "no such host", 21), "error -4");
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Resolve(config, "no such host", 21), "error -4");
+  EXPECT_EQ(KvsGetNetErrors(config, "no such host", 21), 1);
+  EXPECT_EQ(KvsGetNetErrors(config, "no such host", 80), 0);
+
+  config.hosts[KvsFindHost(config, "no such host")].looked_up -= 60;
+  KvsRetryFailedLookUp(config, "no such host", 21, 60);
+  KvsRetryFailedLookUp(config, "no such host", 21, 60);
+  EXPECT_EQ(Resolve(config, "no such host", 21), "error -4");
+  EXPECT_EQ(KvsGetNetErrors(config, "no such host", 21), 2);
 }
 
 TEST(HostCache, CountsErrorsForEachPortOfAHost) {

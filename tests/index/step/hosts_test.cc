@@ -35,6 +35,34 @@ TEST(Hosts, AFailedLookUpIsTriedAgainAfterTheDelay) {
   EXPECT_THAT(site.server.AccessLog(), HasSubstr("GET / 200"));
 }
 
+// Each URL that meets the cached failure is put off, and none counts another error against the host.
+TEST(Hosts, AFailedLookUpCountsOnceHoweverManyUrlsMeetIt) {
+  Site site;
+  std::string text =
+      KvsFormat("Robots no\nNetErrorDelayTime 1h\nServer http://localhost:%d/\n", site.server.port());
+  site.Put("index.html", Html("start"));
+  std::vector<std::string> urls{KvsFormat("http://localhost:%d/", site.server.port())};
+  for (int i = 1; i < 20; ++i) {
+    const std::string name = KvsFormat("%d.html", i);
+    site.Put(name, Html(name));
+    urls.push_back(KvsFormat("http://localhost:%d/%s", site.server.port(), name.c_str()));
+    text += "URL " + urls.back() + '\n';
+  }
+  Crawl crawl(text);
+  KvsConfig& config = crawl.engine.config;
+  KvsCacheHost(config, "localhost", std::nullopt);  // As a name server that failed once.
+  KvsCountNetError(config, "localhost", site.server.port());
+
+  crawl.Run();
+  EXPECT_EQ(Count(crawl.engine.Log(), "Unknown host 'localhost'"), 20U);
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", site.server.port()), 1);
+
+  config.hosts[KvsFindHost(config, "localhost")].looked_up -= 3600;
+  crawl.Revisit();
+  EXPECT_THAT(crawl.engine.Log(), Not(HasSubstr("Too many network errors")));
+  for (const std::string& url : urls) EXPECT_EQ(crawl.Row(url), "200") << url;
+}
+
 TEST(Hosts, ErrorsCountOnThePortThatIsContactedAndOnlyThere) {
   Site site;
   site.Put("index.html", Html(Link("a.html") + Link("b.html") + Link("c.html")));
