@@ -157,6 +157,27 @@ TEST(Links, APageCannotReachIntoThisMachine) {
   }
 }
 
+// From a web page, a local file or program is queued only where a server entry names its scheme.
+TEST(Links, OfAWebPageReachALocalSchemeOnlyWhereAServerEntryNamesIt) {
+  const struct {
+    const char *entry, *link, *url, *log;
+  } cases[] = {
+      {"Server file:/pub/", "file:/pub/a", "file:/pub/a", ""},
+      {"Server htdb:/pub/", "htdb:/pub/a", "htdb:/pub/a", ""},
+      {"Server exec:/pub/", "exec:/pub/a", nullptr, "Error in URL: 'exec:/pub/a'"},
+      {"Server cgi:/pub/", "cgi:/pub/a", nullptr, "Error in URL: 'cgi:/pub/a'"},
+      {"Realm Regex ^exec:", "exec:/pub/a", nullptr, "Error in URL: 'exec:/pub/a'"},
+      {"Server exec://h/", "exec://h/a", "exec://h/a", ""},
+      {"Realm *", "exec://h/a", nullptr, "Skip \"exec://h/a\" : no Server"},
+  };
+  for (const auto& c : cases) {
+    Page page(std::string(kWorld) + c.entry + '\n');
+    EXPECT_EQ(page.Scan("<a href=" + std::string(c.link) + ">").Links(), c.url ? Urls{c.url} : Urls{})
+        << c.entry;
+    EXPECT_THAT(page.Log(), HasSubstr(c.log)) << c.entry;
+  }
+}
+
 TEST(Links, ThoseOfAForeignRobotsFileAreNotFollowed) {
   const char* html = "<meta name=robots content=follow><a href=x>";
   EXPECT_THAT(Page(kWorld, "http://o/robots.txt").Scan(html).Links(), IsEmpty());
