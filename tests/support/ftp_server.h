@@ -4,8 +4,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/ports.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvant {
 
@@ -28,10 +30,18 @@ class FtpServer {
   std::string Path(const std::string& name = "") const { return root_ + name; }
   std::string Url(const std::string& name = "") const;
 
+  /// pyftpdlib only: the command lines that it has been sent, in their order.
+  std::vector<std::string> Commands() const;
+
+  /// pyftpdlib only: from now on it answers the command `line` with `reply` and does nothing else, as a real
+  /// server that is busy or failing; after a reply of 421 it hangs up.
+  void Refuse(const std::string& line, const std::string& reply);
+
  private:
   TempDir files_;
   TempDir settings_;
   std::string root_ = "/";
+  std::string refusals_;
   int port_ = FreePort();
   std::optional<Process> process_;
 };
