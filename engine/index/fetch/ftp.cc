@@ -20,16 +20,18 @@ constexpr std::string_view kNotModified = "HTTP/1.1 304 OK\r\n\r\n";
 int FailureCode(const KvsConnection& control) { return control.error < 0 ? control.error : kNetError; }
 
 /// The result of a command that failed. A server that hangs up has said nothing about the document.
-int AnswerFailure(KvsWorker& worker, std::string_view refusal) {
+int AnswerFailure(KvsWorker& worker) {
   const KvsConnection& control = worker.ftp;
-  return control.error > 0 && control.connected ? KvsAnswerWithText(worker, refusal) : FailureCode(control);
+  return control.error > 0 && control.connected ? KvsAnswerWithText(worker, kForbidden)
+                                                : FailureCode(control);
 }
 
-int FetchDirectory(KvsWorker& worker, std::string_view path) {
+/// `directory` is the path as the server knows it, and `path` as the links are to begin.
+int FetchDirectory(KvsWorker& worker, std::string_view path, std::string_view directory) {
   KvsConnection& control = worker.ftp;
-  if (KvsFTPChangeDir(control, KvsUnescapePath(path)) < 0 ||
+  if (KvsFTPChangeDir(control, directory) < 0 ||
       KvsFTPList(control, *control.data, path, "", worker.doc_buffer.size()) < 0) {
-    return AnswerFailure(worker, kForbidden);
+    return AnswerFailure(worker);
   }
   KvsAnswer answer(worker);
   answer.Append("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>");
@@ -48,16 +50,16 @@ int AnswerWithFile(KvsWorker& worker, std::optional<std::string_view> type, int3
   return answer.Finish();
 }
 
-int FetchFile(KvsWorker& worker, const KvsFtpRequest& request) {
+/// `name` is the file's path as the server knows it.
+int FetchFile(KvsWorker& worker, const KvsFtpRequest& request, std::string_view name) {
   KvsConnection& control = worker.ftp;
-  const std::string name = KvsUnescapePath(std::string(request.path).append(request.filename));
   const int32_t modified = KvsFTPModTime(control, name);
   // Whatever the server replied, the file may be there: only its silence stops the fetch.
   if (control.error != 0 || !control.connected) return FailureCode(control);
   if (modified > 0 && modified == request.last_mod_time) return KvsAnswerWithText(worker, kNotModified);
   if (request.head) return AnswerWithFile(worker, "text/html", modified, "");
   if (KvsFTPRetrieve(control, *control.data, name, worker.doc_buffer.size()) < 0) {
-    return AnswerFailure(worker, kForbidden);
+    return AnswerFailure(worker);
   }
   return AnswerWithFile(worker, KvsFindContentType(*worker.config, request.filename), modified,
                         control.data->buffer);
@@ -68,7 +70,8 @@ bool IsLoggedIn(const KvsConnection& control, const KvsFtpRequest& request) {
          control.user == request.user;
 }
 
-int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
+/// `name` is the path and the file name as the server knows them.
+int Fetch(KvsWorker& worker, const KvsFtpRequest& request, std::string_view name) {
   KvsConnection& control = worker.ftp;
   for (bool may_repeat = true;; may_repeat = false) {
     if (!control.connected && KvsFTPConnect(*worker.config, control, request.host, request.port, request.user,
@@ -77,8 +80,8 @@ int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
       return control.error == kFtpPermanentRefusal ? KvsAnswerWithText(worker, kLoginRefused)
                                                    : FailureCode(control);
     }
-    const int result =
-        request.filename.empty() ? FetchDirectory(worker, request.path) : FetchFile(worker, request);
+    const int result = request.filename.empty() ? FetchDirectory(worker, request.path, name)
+                                                : FetchFile(worker, request, name);
     const bool server_hung_up = result == kNetError && !control.connected;
     if (!server_hung_up || !may_repeat) return result;
   }
@@ -87,6 +90,9 @@ int Fetch(KvsWorker& worker, const KvsFtpRequest& request) {
 }  // namespace
 
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request) {
+  const std::string name = KvsUnescapePath(std::string(request.path).append(request.filename));
+  // No command can ask for it, so the server can have no such document, and is not to be troubled.
+  if (!KvsFTPCanCarry(name)) return KvsAnswerWithText(worker, kForbidden);
   KvsConnection& control = worker.ftp;
   control.timeout = worker.read_timeout;
   if (!IsLoggedIn(control, request)) {
@@ -95,7 +101,7 @@ int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request) {
     KvsFTPQuit(control);
   }
   KvsSetDeadline(control, worker.doc_timeout);
-  const int result = Fetch(worker, request);
+  const int result = Fetch(worker, request, name);
   control.deadline = 0;
   for (KvsConnection* connection : {&control, control.data.get()}) std::string().swap(connection->buffer);
   return result;

@@ -24,11 +24,11 @@ struct KvsFtpRequest {
 };
 
 /// A login refused for good (a reply of class 5) is answered 401, and any other refusal of a listing or a
-/// file 403. A server that is busy (class 4 to the greeting, the login or TYPE) gives kNetError, as one that
-/// hangs up. A file of unknown modification time, whatever the server said to MDTM, is fetched and never
-/// answered 304. The worker stays logged in for the next fetch from the same host, port and user; when the
-/// server has closed that connection, the fetch is repeated once on a new one. All of it may last
-/// `doc_timeout`.
+/// file 403. So is a name that decodes to CR, LF or NUL, which no command can carry: nothing is sent for it.
+/// A server that is busy (class 4 to the greeting, the login or TYPE) gives kNetError, as one that hangs up.
+/// A file of unknown modification time, whatever the server said to MDTM, is fetched and never answered 304.
+/// The worker stays logged in for the next fetch from the same host, port and user; when the server has
+/// closed that connection, the fetch is repeated once on a new one. All of it may last `doc_timeout`.
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request);
 
 }  // namespace quorvant

@@ -21,11 +21,6 @@ bool EndsReply(std::string_view line) {
   return line.size() > kCodeLength && line[0] >= '1' && line[0] <= '5' && line[kCodeLength] == ' ';
 }
 
-/// Each of these would end the command early, and make the rest of it another one.
-bool HoldsLineEnd(std::string_view command) {
-  return command.find_first_of("\r\n") != std::string_view::npos || KvsUntilNul(command) != command;
-}
-
 void HangUp(KvsConnection& control) {
   control.connected = false;
   KvsCloseConnection(control);
@@ -99,9 +94,13 @@ int KvsFTPQuit(KvsConnection& control) {
   return 0;
 }
 
+bool KvsFTPCanCarry(std::string_view text) {
+  return text.find_first_of("\r\n") == std::string_view::npos && KvsUntilNul(text) == text;
+}
+
 int KvsFTPSendCommand(KvsConnection& control, std::string_view command) {
   control.error = 0;
-  if (HoldsLineEnd(command)) return KvsSetConnectionError(control, kNetError);
+  if (!KvsFTPCanCarry(command)) return KvsSetConnectionError(control, kNetError);
   if (Exchange(control, command) < 0) {
     HangUp(control);  // A late reply would be taken for that of the next command.
     return kFtpNoReply;

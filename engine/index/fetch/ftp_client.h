@@ -43,9 +43,13 @@ int KvsFTPLogin(KvsConnection& control, std::string_view user, std::string_view 
 /// Says QUIT if logged in, and closes both connections. `error` stays as it is. Returns 0.
 int KvsFTPQuit(KvsConnection& control);
 
-/// Sends one command and returns the class of its reply, or -1. A command that holds CR, LF or NUL is not
-/// sent. When no reply comes, the connection is closed and `connected` cleared. Both lines are logged, but
-/// never a password.
+/// Whether a command may hold `text`: CR, LF and NUL would end the command early, and make the rest of it
+/// another one.
+bool KvsFTPCanCarry(std::string_view text);
+
+/// Sends one command and returns the class of its reply, or -1. A command that KvsFTPCanCarry refuses is not
+/// sent, and gives kNetError. When no reply comes, the connection is closed and `connected` cleared. Both
+/// lines are logged, but never a password.
 int KvsFTPSendCommand(KvsConnection& control, std::string_view command);
 
 /// Reads one reply of any number of lines, and keeps the last in `buffer`. The reply by which a server hangs

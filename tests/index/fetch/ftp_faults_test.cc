@@ -194,8 +194,10 @@ TEST(FtpFaults, TheServerGetsTheseCommandsAndNoOthers) {
        {.filename = "f", .user = name, .password = name},
        "USER " + cut + "\r\nPASS " + cut + "\r\nTYPE I\r\n" + retrieval},
       {{{"MDTM", {Say("421 Bye")}}}, {.filename = "f"}, login + "MDTM /f\r\n" + login + "MDTM /f\r\n"},
-      {{}, {.filename = "f\r\nDELE g"}, login},
-      {{}, {.filename = with_nul}, login},
+      {{}, {.filename = "f\r\nDELE g"}, ""},
+      {{}, {.filename = with_nul}, ""},
+      {{}, {.filename = "f%0D%0ADELE%20g"}, ""},
+      {{}, {.path = "/a%00/"}, ""},
       {{}, {.filename = "f", .password = "p\nDELE g"}, "USER anonymous\r\n"},
   };
   for (const auto& c : cases) {

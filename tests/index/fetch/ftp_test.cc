@@ -64,6 +64,8 @@ TEST_P(Ftp, AnswersEachKindOfRequestOverOneLogin) {
        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + kDated},
       {{.path = "d/", .filename = "missing"}, "HTTP/1.1 403 OK\r\n\r\n"},
       {{.path = "missing/"}, "HTTP/1.1 403 OK\r\n\r\n"},
+      {{.path = "d/", .filename = "a%0D%0ADELE%20b.txt"}, "HTTP/1.1 403 OK\r\n\r\n"},
+      {{.path = "d%00/"}, "HTTP/1.1 403 OK\r\n\r\n"},
       {{.path = "d/z/", .filename = "untyped"}, "HTTP/1.1 200 OK\r\n" + kDated + std::string(50'000, 'x')},
   };
   for (const auto& [request, answer] : cases) EXPECT_EQ(Fetch(server, request), answer);

@@ -11,15 +11,21 @@
 #include "engine/index/fetch/ftp_client.h"
 #include "tests/support/crawl.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/nginx.h"
 
 namespace quorvant {
 namespace {
 
+using testing::Contains;
+using testing::Each;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
-constexpr char kSettings[] = "AddType text/plain *.txt\nAddType text/html *.html\nDeleteBad yes\n";
+constexpr char kTypes[] = "AddType text/plain *.txt\nAddType text/html *.html\n";
+const std::string kSettings = kTypes + std::string("DeleteBad yes\n");
 
 void Publish(const FtpServer& server, const std::string& name, const std::string& contents,
              time_t modified = 784111777) {
@@ -164,6 +170,34 @@ TEST(FtpSourceLimits, FilesWithoutATimeAreFetchedOnEachVisit) {
   crawl.Revisit();
   EXPECT_THAT(crawl.Find("dugong"), ElementsAre(server.Url("a.txt")));
   EXPECT_EQ(crawl.Row(server.Url("pub/b.txt")), "200");
+}
+
+TEST(FtpSourceLimits, NamesThatNoCommandCanCarryAreNoFaultOfTheServer) {
+  FtpServer server(FtpProgram::kPyftpdlib);
+  const std::pair<std::string, std::string> files[] = {
+      {"x.txt", "walrus"}, {"y.txt", "narwhal"}, {"z.txt", "beluga"}};
+  for (const auto& [name, word] : files) Publish(server, name, word);
+  // Each decodes to a line end or a NUL, and is linked before the files, so as to use up the server's errors.
+  const std::string traps[] = {"trap1%0D%0ADELE%20x.txt", "trap2%00.txt", "trap3%0A.txt", "trap4%0D",
+                               "trap5%0D%0A/"};
+  std::string links;
+  for (const std::string& trap : traps) links += "<a href=\"" + server.Url(trap) + "\">a</a>";
+  for (const auto& file : files) links += "<a href=\"" + server.Url(file.first) + "\">a</a>";
+  const TempDir pages;
+  pages.Write("index.html", "<html><body>" + links + "</body></html>");
+  const Nginx web(pages.path());
+  Crawl crawl(kTypes + ("MaxNetErrors 3\nServer " + web.Url() + "\nRealm " + server.Url() + "*\n"));
+  crawl.Run();
+
+  for (const auto& [name, word] : files) {
+    EXPECT_EQ(crawl.Row(server.Url(name)), "200") << name;
+    EXPECT_THAT(crawl.Find(word), ElementsAre(server.Url(name)));
+    EXPECT_THAT(server.Commands(), Contains("RETR /" + name));
+  }
+  for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(server.Url(trap)), "403") << trap;
+  EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("trap"))));
+  EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("DELE"))));
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
 }  // namespace
