@@ -16,14 +16,19 @@ namespace {
 constexpr std::string_view kLoginRefused = "HTTP/1.1 401 OK\r\n\r\n  ";
 constexpr std::string_view kForbidden = "HTTP/1.1 403 OK\r\n\r\n";
 constexpr std::string_view kNotModified = "HTTP/1.1 304 OK\r\n\r\n";
+constexpr std::string_view kUnavailable = "HTTP/1.1 503 OK\r\n\r\n";
 
 int FailureCode(const KvsConnection& control) { return control.error < 0 ? control.error : kNetError; }
 
-/// The result of a command that failed. A server that hangs up has said nothing about the document.
+/// The result of a command that failed. A server that hangs up has said nothing about the document. One that
+/// refuses it for now (class 4) will have it again, but not one whose transfer the document buffer cut short:
+/// the refusal that ends that transfer would come on every visit.
 int AnswerFailure(KvsWorker& worker) {
   const KvsConnection& control = worker.ftp;
-  return control.error > 0 && control.connected ? KvsAnswerWithText(worker, kForbidden)
-                                                : FailureCode(control);
+  if (control.error <= 0 || !control.connected) return FailureCode(control);
+  const bool cut_short = control.data->buffer.size() >= worker.doc_buffer.size();
+  return KvsAnswerWithText(worker,
+                           control.error == kFtpTransientRefusal && !cut_short ? kUnavailable : kForbidden);
 }
 
 /// `directory` is the path as the server knows it, and `path` as the links are to begin.

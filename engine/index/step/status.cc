@@ -1,11 +1,13 @@
 // The stage that acts on the status of an answer, and follows redirects.
 #include <string>
 
+#include "engine/core/base/text.h"
 #include "engine/core/net/host_cache.h"
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
 #include "engine/core/url/filters.h"
 #include "engine/core/url/href_list.h"
+#include "engine/core/url/http_status.h"
 #include "engine/core/url/server_table.h"
 #include "engine/index/fetch/http.h"
 #include "engine/index/parse/links.h"
@@ -63,10 +65,19 @@ void FollowRedirect(KvsStep& step) {
 
 KvsStatus VisitAgain(KvsStep& step) { return KvsPushBack(step, step.status, step.server->Period); }
 
+KvsStatus VisitLater(KvsStep& step) { return KvsPushBack(step, step.status, step.server->NetErrorDelayTime); }
+
 KvsStatus BlameHost(KvsStep& step) {
   const KvsPeer peer = KvsPeerOf(step);
   KvsCountNetError(step.config, peer.host, peer.port);
-  return KvsPushBack(step, step.status, step.server->NetErrorDelayTime);
+  return VisitLater(step);
+}
+
+/// Whether an FTP server has refused this one document for now. The FTP retriever answers 503 for nothing
+/// else: a server that fails as a whole gives it a network error.
+bool IsRefusedForNow(const KvsStep& step) {
+  return step.status == kHttpServiceUnavailable && !step.mirror_taken &&
+         KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {
@@ -92,7 +103,7 @@ KvsOutcome ActOnClass(KvsStep& step) {
       return HandleBadUrl(step);
     case kClassRetry:
       KvsLogForWorker(worker, kLogExtra, "Could not read URL");
-      return BlameHost(step);
+      return IsRefusedForNow(step) ? VisitLater(step) : BlameHost(step);
     case kClassNoStatusLine:
       KvsLogForWorker(worker, kLogError, "No HTTP response status");
       return BlameHost(step);

@@ -106,6 +106,7 @@ class ScriptedFtp {
 const std::string kFile = "HTTP/1.1 200 OK\r\nLast-Modified: \r\n\r\ndata";
 const std::string kUnauthorized = "HTTP/1.1 401 OK\r\n\r\n  ";
 const std::string kForbidden = "HTTP/1.1 403 OK\r\n\r\n";
+const std::string kUnavailable = "HTTP/1.1 503 OK\r\n\r\n";
 
 std::string Fetch(RetrievalEngine& engine, const ScriptedFtp& server,
                   KvsFtpRequest request = {.filename = "f"}) {
@@ -121,6 +122,7 @@ TEST(FtpFaults, EachHasItsAnswer) {
     Script script;
     std::string outcome;
     int read_timeout = 30, doc_timeout = 30;
+    size_t buffer_size = 0;  // 0 leaves that of the configuration.
   } cases[] = {
       {"busy", {{"", {Say("421 Too many users"), HangUp}}}, "-1"},
       {"busy at USER", {{"USER", {Say("421 Too many users"), HangUp}}}, "-1"},
@@ -145,7 +147,17 @@ TEST(FtpFaults, EachHasItsAnswer) {
       {"always hangs up", {{"MDTM", {Say("421 Bye"), HangUp}}}, "-1"},
       {"PORT refused", {{"PORT", {Say("500 No")}}}, "-1"},
       {"RETR refused", {{"RETR", {Say("550 No")}}}, kForbidden},
-      {"aborted", {{"RETR", {Say("150 Here"), SendData(), Say("426 Aborted")}}}, kForbidden},
+      {"RETR refused for now", {{"RETR", {Say("450 File busy.")}}}, kUnavailable},
+      {"no data connection for now", {{"RETR", {Say("425 Can't open data connection.")}}}, kUnavailable},
+      {"hangs up at RETR", {{"RETR", {Say("421 Bye"), HangUp}}}, "-1"},
+      {"aborted", {{"RETR", {Say("150 Here"), SendData(), Say("426 Aborted")}}}, kUnavailable},
+      {"aborted for good", {{"RETR", {Say("150 Here"), SendData(), Say("551 Aborted")}}}, kForbidden},
+      {"cut short, then aborted",
+       {{"RETR", {Say("150 Here"), SendData(std::string(1000, 'x')), Say("426 Aborted")}}},
+       kForbidden,
+       30,
+       30,
+       100},
       {"no last reply, all data", {{"RETR", {Say("150 (x) (4 bytes)"), SendData(), HangUp}}}, kFile},
       {"no last reply, some data", {{"RETR", {Say("150 (5 bytes)"), SendData(), HangUp}}}, "-1"},
       {"no last reply, no size", {{"RETR", {Say("150 (4)"), SendData(), HangUp}}}, "-1"},
@@ -161,6 +173,7 @@ TEST(FtpFaults, EachHasItsAnswer) {
     RetrievalEngine engine;
     engine.worker.read_timeout = c.read_timeout;
     engine.worker.doc_timeout = c.doc_timeout;
+    if (c.buffer_size != 0) engine.worker.doc_buffer.resize(c.buffer_size);
     EXPECT_EQ(Fetch(engine, server), c.outcome) << c.what;
   }
 }

@@ -26,11 +26,20 @@ using testing::StartsWith;
 
 constexpr char kTypes[] = "AddType text/plain *.txt\nAddType text/html *.html\n";
 const std::string kSettings = kTypes + std::string("DeleteBad yes\n");
+const std::string kHoursToWait = "round((next_index_time-unix_timestamp())/3600)";
 
 void Publish(const FtpServer& server, const std::string& name, const std::string& contents,
              time_t modified = 784111777) {
   const utimbuf times = {modified, modified};
   ASSERT_EQ(utime(server.files().Write(name, contents).c_str(), &times), 0);
+}
+
+/// Publishes a.txt ("walrus") and pub/b.txt ("narwhal"), crawls them, and returns the URLs of the rows.
+std::vector<std::string> CrawlTwoFiles(const FtpServer& server, Crawl& crawl) {
+  Publish(server, "a.txt", "walrus");
+  Publish(server, "pub/b.txt", "narwhal");
+  crawl.Run();
+  return crawl.Urls();
 }
 
 /// A client from the address `from` that the server has greeted with "220", after as many tries as it
@@ -136,11 +145,8 @@ INSTANTIATE_TEST_SUITE_P(, FtpSource, testing::Values(FtpProgram::kVsftpd, FtpPr
 TEST(FtpSourceLimits, ABusyServerKeepsItsDocuments) {
   // vsftpd greets the third client with "421 There are too many connected users, please try later."
   const FtpServer server(FtpProgram::kVsftpd, 300, "max_clients=2\n");
-  Publish(server, "a.txt", "walrus");
-  Publish(server, "pub/b.txt", "narwhal");
-  Crawl crawl(kSettings + ("Server " + server.Url() + "\n"));
-  crawl.Run();
-  const std::vector<std::string> urls = crawl.Urls();
+  Crawl crawl(kSettings + "Server " + server.Url() + "\n");
+  const std::vector<std::string> urls = CrawlTwoFiles(server, crawl);
   ASSERT_THAT(urls, testing::SizeIs(4));
 
   KvsFTPQuit(crawl.engine.worker.ftp);  // As a later run of the indexer comes with a login of its own.
@@ -198,6 +204,37 @@ TEST(FtpSourceLimits, NamesThatNoCommandCanCarryAreNoFaultOfTheServer) {
   EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("trap"))));
   EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("DELE"))));
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
+}
+
+TEST(FtpSourceLimits, AFileOrDirectoryRefusedForNowKeepsItsRowAndWords) {
+  // Only a server that hangs up (421) is at fault as a whole.
+  const struct {
+    const char *command, *reply, *url, *row;
+    int errors;
+    const char* word = "walrus";  // That of a.txt after the revisit.
+  } cases[] = {
+      {"RETR /a.txt", "450 File busy.", "a.txt", "503 24", 0},
+      {"RETR /a.txt", "425 Can't open data connection.", "a.txt", "503 24", 0},
+      {"RETR /a.txt", "421 Service not available, closing control connection.", "a.txt", "504 24", 1},
+      {"CWD /pub/", "450 Directory busy.", "pub/", "503 24", 0, "dugong"},
+      {"LIST", "425 Can't open data connection.", "pub/", "503 24", 0, "dugong"},
+  };
+  for (const auto& c : cases) {
+    FtpServer server(FtpProgram::kPyftpdlib);
+    Crawl crawl(kSettings + "Server " + server.Url() + "\n");
+    const std::vector<std::string> urls = CrawlTwoFiles(server, crawl);
+    ASSERT_THAT(urls, testing::SizeIs(4));
+
+    Publish(server, "a.txt", "dugong", 884111777);  // A new date: the revisit asks for the file.
+    server.Refuse(c.command, c.reply);
+    crawl.Revisit();
+    EXPECT_THAT(server.Commands(), Contains(c.command)) << c.reply;
+    EXPECT_EQ(crawl.Urls(), urls) << c.reply;
+    EXPECT_EQ(crawl.Row(server.Url(c.url), "status," + kHoursToWait), c.row) << c.reply;
+    EXPECT_THAT(crawl.Find(c.word), ElementsAre(server.Url("a.txt"))) << c.reply;
+    EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b.txt"))) << c.reply;
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), c.errors) << c.reply;
+  }
 }
 
 }  // namespace
