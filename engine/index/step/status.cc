@@ -7,7 +7,6 @@
 #include "engine/core/records/log.h"
 #include "engine/core/url/filters.h"
 #include "engine/core/url/href_list.h"
-#include "engine/core/url/http_status.h"
 #include "engine/core/url/server_table.h"
 #include "engine/index/fetch/http.h"
 #include "engine/index/parse/links.h"
@@ -73,11 +72,11 @@ KvsStatus BlameHost(KvsStep& step) {
   return VisitLater(step);
 }
 
-/// Whether an FTP server has refused this one document for now. The FTP retriever answers 503 for nothing
-/// else: a server that fails as a whole gives it a network error.
-bool IsRefusedForNow(const KvsStep& step) {
-  return step.status == kHttpServiceUnavailable && !step.mirror_taken &&
-         KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
+/// Whether the answer comes from an FTP server itself. Such a server names no content types, so a file that
+/// no type rule takes is no fault of it; and the retriever answers 503 only to its refusal of one document
+/// for now, since a server that fails as a whole gives it a network error.
+bool IsFromFtpServer(const KvsStep& step) {
+  return KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {
@@ -93,7 +92,7 @@ KvsOutcome ActOnClass(KvsStep& step) {
     case kClassPartial:
       if (step.doc_type) return kGoOn;
       KvsLogForWorker(worker, kLogError, "No Content-type in '%s'!", step.document.url.c_str());
-      return BlameHost(step);
+      return IsFromFtpServer(step) ? VisitLater(step) : BlameHost(step);
     case kClassRedirect:
       FollowRedirect(step);
       return VisitAgain(step);
@@ -103,7 +102,7 @@ KvsOutcome ActOnClass(KvsStep& step) {
       return HandleBadUrl(step);
     case kClassRetry:
       KvsLogForWorker(worker, kLogExtra, "Could not read URL");
-      return IsRefusedForNow(step) ? VisitLater(step) : BlameHost(step);
+      return IsFromFtpServer(step) ? VisitLater(step) : BlameHost(step);
     case kClassNoStatusLine:
       KvsLogForWorker(worker, kLogError, "No HTTP response status");
       return BlameHost(step);

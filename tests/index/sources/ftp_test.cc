@@ -206,6 +206,20 @@ TEST(FtpSourceLimits, NamesThatNoCommandCanCarryAreNoFaultOfTheServer) {
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
+TEST(FtpSourceLimits, FilesOfNoKnownTypeAreNoFaultOfTheServer) {
+  // FTP names no types: only the AddType rules give them.
+  const FtpServer server(FtpProgram::kPyftpdlib);
+  for (const char* name : {"u1", "u2", "u3", "u4"}) Publish(server, name, "untyped");
+  Publish(server, "pub/a.txt", "walrus");  // Listed only once the untyped files are rows.
+  Crawl crawl(kTypes + ("MaxNetErrors 3\nServer " + server.Url() + "\n"));
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("walrus"), ElementsAre(server.Url("pub/a.txt")));
+  for (const char* name : {"u1", "u2", "u3", "u4"}) {
+    EXPECT_EQ(crawl.Row(server.Url(name), "status," + kHoursToWait), "200 24") << name;
+  }
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
+}
+
 TEST(FtpSourceLimits, AFileOrDirectoryRefusedForNowKeepsItsRowAndWords) {
   // Only a server that hangs up (421) is at fault as a whole.
   const struct {
