@@ -156,10 +156,13 @@ class RangeSplit {
     if (!MakeRoom()) return false;
     const std::string name = KvsCacheFileName(range_, file);
     const std::string path = directory_ + name;
+    // A new range has its files, those that earlier chunks wrote too, only in its stage until it is
+    // published.
+    const std::string current = stage_.empty() ? path : stage_ + name;
     records_.clear();
     if (files_[file] != kAbsent) {
-      const KvsCacheFile old(path);
-      if (old.state() == KvsCacheFile::kUnopened) return KvsReportFileError("open", path);
+      const KvsCacheFile old(current);
+      if (old.state() == KvsCacheFile::kUnopened) return KvsReportFileError("open", current);
       if (!old.ReadAll(records_)) return false;
     }
     // A file that an earlier chunk wrote has lost its old words already, and holds new ones.
@@ -170,7 +173,7 @@ class RangeSplit {
     records_.insert(records_.end(), fresh.begin(), fresh.end());
     std::printf("%s old:%4zu new:%4zu total:%4zu\n", path.c_str(), kept, fresh.size(), records_.size());
     Join(records_, kept);
-    if (!stage_.empty()) return KvsWriteCacheFile(stage_ + name, "", records_);
+    if (!stage_.empty()) return KvsWriteCacheFile(current, "", records_);
     return KvsWriteCacheFile(path, directory_ + KvsFormat("%02X.tmp", file), records_);
   }
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <random>
 
 #include "engine/core/base/text.h"
@@ -125,6 +126,85 @@ TEST_F(InterruptedMergeTest, GivesTheSameTreeFromWhatAnUnfinishedCleanUpLeaves) 
     var.Put("splitter/del.log", Integers({9, 20}));
     ExpectMergeCompletes(var);
   }
+}
+
+// A first merge of more words of one range than the splitter takes in one piece: 1,100 documents that hold
+// the same word at 1,000 positions each, which come out of the raw log in the splitter's order. The range has
+// no directory yet, so the merge writes it aside; the tree has to be the one that it gives when the directory
+// is there beforehand.
+class LargeFirstMergeTest : public testing::Test {
+ protected:
+  static constexpr int kDocuments = 1'100;
+  static constexpr int kPositions = 1'000;
+  static constexpr int64_t kWord = 0x3C456789;
+  static constexpr char kRange[] = "tree/3C/4";
+  static constexpr char kStagedFile[] = "tree/3C/4.new/3C456000";
+  // The file as the first piece, 2^20 records, leaves it.
+  static constexpr uintmax_t kFirstPieceFile = 8 + 16 + 20 * (uintmax_t{1} << 20);
+
+  static void PutRawLogs(const WorkDirectory& var) {
+    static const auto logs = [] {
+      std::string words;
+      for (int position = 1; position <= kPositions; ++position) words += Integers({kWord, 2, position});
+      std::pair<std::string, std::string> made;
+      for (int url_id = 1; url_id <= kDocuments; ++url_id) {
+        made.first += Integers({7, url_id, 0, 0, 0, 0, kPositions}) + words;
+        made.second += Integers({7, url_id});
+      }
+      return made;
+    }();
+    var.Put("raw/1.wrd", logs.first);
+    var.Put("raw/1.del", logs.second);
+  }
+
+  static const WorkDirectory::Contents& Unstaged() {
+    static const WorkDirectory::Contents tree = [] {
+      const WorkDirectory var;
+      PutRawLogs(var);
+      std::filesystem::create_directories(var.path() + kRange);
+      Require(Merge(var) == 0, "the merge into an existing directory failed");
+      return var.Files("tree");
+    }();
+    return tree;
+  }
+
+  static void ExpectUnstagedTree(const WorkDirectory& var) {
+    ASSERT_EQ(Unstaged().size(), 1);
+    EXPECT_EQ(Unstaged().begin()->second.size(), 8 + 16 + 20 * size_t{kDocuments * kPositions});
+    EXPECT_TRUE(var.Files("tree") == Unstaged());
+    EXPECT_FALSE(std::filesystem::exists(var.path() + "raw/1.wrd"));
+  }
+};
+
+TEST_F(LargeFirstMergeTest, GivesTheTreeOfARangeThatExistedBefore) {
+  const WorkDirectory var;
+  PutRawLogs(var);
+  const RunResult merge = RunProgram(MergeCommand(var));
+  EXPECT_EQ(merge.status, 0) << merge.errors;
+  ExpectUnstagedTree(var);
+}
+
+TEST_F(LargeFirstMergeTest, GivesTheSameTreeWhenKilledInItsSecondPieceAndRunAgain) {
+  const WorkDirectory var;
+  PutRawLogs(var);
+  // The second piece takes a while: it reads, merges and writes again the million records of the first.
+  bool killed_in_second_piece = false;
+  for (int attempt = 0; attempt < 3 && !killed_in_second_piece; ++attempt) {
+    std::filesystem::remove_all(var.path() + "tree");
+    Process merge(MergeCommand(var));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::error_code missing;
+      return std::filesystem::file_size(var.path() + kStagedFile, missing) == kFirstPieceFile ||
+             !merge.Running();
+    }));
+    merge.Signal(SIGKILL);
+    ASSERT_EQ(merge.Wait(), 128 + SIGKILL) << merge.Errors();
+    killed_in_second_piece = !std::filesystem::exists(var.path() + kRange);
+  }
+  ASSERT_TRUE(killed_in_second_piece);
+  EXPECT_EQ(Merge(var), 0);
+  ExpectUnstagedTree(var);
+  EXPECT_FALSE(std::filesystem::exists(var.path() + kStagedFile));
 }
 
 // The same documents go into the cache files and into the tables of the crc mode.

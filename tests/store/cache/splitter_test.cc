@@ -72,16 +72,35 @@ TEST_F(SplitterTest, KeepsOnlyTheNewestVersionOfEachDocumentHoweverOftenItRuns) 
   }
 }
 
+// Whether the range has a file, no file, or not even a directory, which has its files written aside first.
 TEST_F(SplitterTest, ALaterChunkKeepsTheRecordsOfAnEarlierOne) {
-  var_.Put(kFile, FileOf(Stored(1, 99) + Stored(3)));
+  struct Case {
+    const char* what;
+    std::string old_file;
+    bool directory;
+    const char* second_chunk;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"an old file", FileOf(Stored(1, 99) + Stored(3)), true, "old:   2 new:   2",
+       FileOf(Stored(1) + Stored(2) + Stored(3))},
+      {"an empty directory", "", true, "old:   1 new:   2", FileOf(Stored(1) + Stored(2))},
+      {"no directory", "", false, "old:   1 new:   2", FileOf(Stored(1) + Stored(2))},
+  };
   std::string log;
   const std::string first = Fresh(10, 1);
   while (log.size() < 32 << 20) log += first;
   PutLogs(log + first + Fresh(10, 2), Integers({10, 1, 10, 2}));
-  const Outcome outcome = Split();
-  EXPECT_EQ(outcome.result, kDone);
-  EXPECT_THAT(outcome.output, HasSubstr("old:   2 new:   2"));
-  EXPECT_EQ(var_.Get(kFile), FileOf(Stored(1) + Stored(2) + Stored(3)));
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    std::filesystem::remove_all(var_.path() + "tree");
+    if (each.directory) std::filesystem::create_directories(var_.path() + "tree/12/3");
+    if (!each.old_file.empty()) var_.Put(kFile, each.old_file);
+    const Outcome outcome = Split();
+    EXPECT_EQ(outcome.result, kDone) << outcome.errors;
+    EXPECT_THAT(outcome.output, HasSubstr(each.second_chunk));
+    EXPECT_THAT(var_.Files("tree"), ElementsAre(Pair("12/3/1234A000", each.file)));
+  }
 }
 
 // A range that had no directory is written beside it, under a name that no search looks at.
@@ -141,6 +160,8 @@ TEST(SplitRecordsTest, GiveTheTreeThatTheirLogGives) {
       {"deletions alone", FileOf(Stored(1) + Stored(2)), "", Integers({1, 2})},
       {"more than one piece", FileOf(Stored(1, 99) + Stored(3)), many + Fresh(10, 1) + Fresh(10, 2),
        Integers({10, 1, 10, 2})},
+      {"more than one piece of a new range", "", many + Fresh(10, 1) + Fresh(10, 2),
+       Integers({10, 1, 10, 2})},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.what);
@@ -151,7 +172,7 @@ TEST(SplitRecordsTest, GiveTheTreeThatTheirLogGives) {
       var->Put("splitter/del.log", each.deletions);
     }
     logged.Put("splitter/123.log", each.log);
-    ASSERT_EQ(Observe([&] { return KvsSplitLogToTree(logged.path(), 0x123); }).result, kDone);
+    EXPECT_EQ(Observe([&] { return KvsSplitLogToTree(logged.path(), 0x123); }).result, kDone);
 
     std::vector<KvsSplitRecord> records(each.log.size() / sizeof(KvsSplitRecord));
     if (!records.empty()) std::memcpy(records.data(), each.log.data(), each.log.size());
