@@ -153,6 +153,7 @@ void KvsDbDisconnect(KvsDb& db) {
   db.handle.reset();
   db.in_frame = false;
   db.replay.clear();
+  db.words_isolation_refused.reset();
 }
 
 unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result) {

@@ -11,6 +11,9 @@ constexpr KvsDialect kDialects[] = {
     {.type = kDbMysql,
      .quoting = KvsQuoting::kMysql,
      .step = {"START TRANSACTION", "COMMIT"},
+     .words_isolation = "SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
+     // At that level InnoDB's changes can be logged as rows only, which a STATEMENT binary log cannot hold.
+     .words_isolation_refused = "SELECT @@log_bin AND @@sql_log_bin AND @@binlog_format='STATEMENT'",
      .locks_tables = true,
      .multi_row_insert = true},
     {.type = kDbMsql, .ids = KvsIdSource::kSeqColumn},

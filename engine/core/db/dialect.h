@@ -29,6 +29,12 @@ struct KvsDialect {
   KvsFrameTexts transaction = {};  ///< Around the storing of words.
   /// Around the statements of one step that belong together, where `transaction` leaves room for it.
   KvsFrameTexts step = {};
+  /// Sent before the opening of `step` when the frame replaces the words of one document: the server then
+  /// locks the rows that the frame changes and no gap between rows, where another worker would insert the
+  /// words of its own document. Empty where the server locks no such gaps anyway.
+  std::string_view words_isolation = {};
+  /// One value, 1 when the server would refuse `words_isolation` on this connection.
+  std::string_view words_isolation_refused = {};
   bool locks_tables = false;       ///< Whether it has LOCK TABLES.
   std::string_view url_lock = {};  ///< Locks the url table inside `transaction`.
   bool multi_row_insert = false;

@@ -1,7 +1,9 @@
 #include "engine/core/db/frame.h"
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/db/db.h"
 
@@ -14,10 +16,25 @@ KvsStatus KvsDbFrame::Lock(std::string_view table) {
   return Open({"LOCK TABLES " + std::string(table) + " WRITE", "UNLOCK TABLES"});
 }
 
-KvsStatus KvsDbFrame::BeginStep() {
+KvsStatus KvsDbFrame::BeginStep() { return OpenStep({}); }
+
+KvsStatus KvsDbFrame::BeginWords() {
+  if (!KvsWordsFrameStandsAlone(worker_)) return BeginStep();
+  return OpenStep(KvsDialectOf(worker_.config->db_type).words_isolation);
+}
+
+KvsStatus KvsDbFrame::OpenStep(std::string_view isolation) {
   const KvsFrameTexts& texts = KvsDialectOf(worker_.config->db_type).step;
+  const bool opens = worker_.config->use_locks && !texts.opening.empty();
+  // The isolation holds for the next transaction only, which must be this frame's, also when it is replayed.
+  if (opens && !isolation.empty() && KvsDbExecute(worker_, isolation) != kDone) return kFailed;
   if (Open(texts) != kDone) return kFailed;
-  if (worker_.db.in_frame) worker_.db.replay.assign(1, std::string(texts.opening));
+  if (worker_.db.in_frame) {
+    std::vector<std::string>& replay = worker_.db.replay;
+    replay.clear();
+    if (!isolation.empty()) replay.emplace_back(isolation);
+    replay.emplace_back(texts.opening);
+  }
   return kDone;
 }
 
@@ -48,6 +65,20 @@ KvsStatus KvsDbFrame::Close() {
     }
   }
   return db.error ? kFailed : kDone;
+}
+
+bool KvsWordsFrameStandsAlone(KvsWorker& worker) {
+  const KvsDialect& dialect = KvsDialectOf(worker.config->db_type);
+  if (!worker.config->use_locks || dialect.step.opening.empty() || dialect.words_isolation_refused.empty()) {
+    return true;
+  }
+  std::optional<bool>& refused = worker.db.words_isolation_refused;
+  if (!refused) {
+    const KvsDbResult answer = KvsDbQuery(worker, dialect.words_isolation_refused);
+    if (KvsDbFailed(worker.db)) return false;
+    refused = KvsDbCell(answer, 0, 0) == "1";
+  }
+  return !*refused;
 }
 
 }  // namespace quorvant

@@ -31,6 +31,12 @@ class KvsDbFrame {
   /// statement whose result depends on another one of the frame.
   [[nodiscard]] KvsStatus BeginStep();
 
+  /// BeginStep for the statements that replace the words of one document, at the dialect's words isolation
+  /// where the server takes it (KvsWordsFrameStandsAlone): workers that replace the words of different
+  /// documents at the same time then neither wait for one another nor deadlock. The isolation is sent again
+  /// with the frame.
+  [[nodiscard]] KvsStatus BeginWords();
+
   /// Ends the frame. kFailed when that fails or the statement before it had failed, whose flag and text stay.
   /// A frame that cannot be ended by its statement is ended by disconnecting.
   KvsStatus Close();
@@ -41,10 +47,17 @@ class KvsDbFrame {
 
  private:
   KvsStatus Open(const KvsFrameTexts& texts);
+  KvsStatus OpenStep(std::string_view isolation);
 
   KvsWorker& worker_;
   std::string_view closing_;
   bool lost_ = false;
 };
+
+/// Whether a frame of BeginWords is clear of the frames that other workers open at the same time. It is not
+/// where the server refuses the words isolation on the worker's connection, or cannot be asked: the words
+/// then belong in a frame that one worker at a time sends. The server is asked once a connection, which this
+/// may open.
+bool KvsWordsFrameStandsAlone(KvsWorker& worker);
 
 }  // namespace quorvant

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct KvsDb {
   /// While a step's transaction is open: its opening and every statement sent in it since, to be sent again
   /// when the server undoes it.
   std::vector<std::string> replay;
+  /// Whether the server refuses the isolation of a frame of words on this connection; asked once a
+  /// connection.
+  std::optional<bool> words_isolation_refused;
   std::chrono::milliseconds retry_pause = std::chrono::seconds(5);  ///< Follows each loss of the connection.
 };
 

@@ -202,6 +202,28 @@ TEST_F(Db, TheLoserOfADeadlockSendsItsStepFrameAgain) {
   EXPECT_THAT(Rows("SELECT rec_id FROM url WHERE status=200 AND hops=1"), ElementsAre("1", "20"));
 }
 
+// Workers replace the words of neighbouring documents at once: none may lock the gap where another inserts.
+TEST_F(Db, AWordsFrameLocksNoGapAndIsSentAgainAtItsIsolation) {
+  const std::string removal = "DELETE FROM dict WHERE url_id=5";
+  const std::string insertion = "INSERT INTO dict (url_id,word,intag) VALUES (5,'a',1)";
+  const std::string id = ConnectionId();
+  const Texts sent = Sent([&] {
+    KvsDbFrame frame(worker);
+    ASSERT_EQ(frame.BeginWords(), kDone);
+    ASSERT_EQ(KvsDbExecute(worker, removal), kDone);
+    // Waits a second for a lock on the gap above url_id 5, and fails.
+    Rows("SET SESSION innodb_lock_wait_timeout=1");
+    Rows("INSERT INTO dict (url_id,word,intag) VALUES (6,'b',1)");
+    KillConnection(id);
+    EXPECT_EQ(KvsDbExecute(worker, insertion), kDone);
+    EXPECT_EQ(frame.Close(), kDone);
+  });
+  const std::string isolation = "SET TRANSACTION ISOLATION LEVEL READ COMMITTED";
+  EXPECT_THAT(sent, ElementsAre(StartsWith("SELECT @@log_bin"), isolation, "START TRANSACTION", removal,
+                                isolation, "START TRANSACTION", removal, insertion, "COMMIT"));
+  EXPECT_THAT(Rows("SELECT url_id,word FROM dict ORDER BY 1"), ElementsAre("5|a", "6|b"));
+}
+
 TEST_F(Db, AStepFrameIsLostWithTheLastConnectionAndLeavesNoTransaction) {
   KvsDbFrame frame(worker);
   ASSERT_EQ(frame.BeginStep(), kDone);
