@@ -1,6 +1,7 @@
 // Runs examples/index, so that ThreadSanitizer sees the engine as a real driving program uses it.
 #include <gmock/gmock.h>
 
+#include "engine/core/base/text.h"
 #include "engine/engine.h"
 #include "tests/support/collector.h"
 #include "tests/support/crawl.h"
@@ -16,6 +17,27 @@ using testing::SizeIs;
 using Lines = std::vector<std::string>;
 
 constexpr int kPages = 300;  // More than one batch of targets.
+
+struct SqlMode {
+  const char* name;
+  std::vector<const char*> word_tables;
+  const char* cross_words;
+  const char* word;  ///< The column that holds a word.
+};
+
+const SqlMode kSqlModes[] = {
+    {"single", {"dict"}, "crossdict", "word"},
+    {"multi",
+     {"dict2", "dict3", "dict4", "dict5", "dict6", "dict7", "dict8", "dict9", "dict10", "dict11", "dict12",
+      "dict16", "dict32"},
+     "crossdict",
+     "word"},
+    {"crc", {"ndict"}, "ncrossdict", "word_id"},
+};
+
+// Each deadlock undoes the work of a worker, which has to send it again, and a few in a row make it give up.
+constexpr char kDeadlocks[] =
+    "SELECT variable_value FROM information_schema.global_status WHERE variable_name='INNODB_DEADLOCKS'";
 
 class Workers : public testing::Test {
  protected:
@@ -39,17 +61,24 @@ class Workers : public testing::Test {
     }
   }
 
-  Lines SqlIndex(int workers) {
+  /// The words, the cross-words and the rows that `workers` store in `mode`, where no deadlock came about.
+  Lines SqlIndex(const SqlMode& mode, int workers) {
     TestDatabase database;
-    IndexAll(database.DbAddr() + "CrossWords yes\nStopwordFile " + files.Write("stop", "w2\n") +
-                 "\nSpell en " + files.Write("words", "w/S\n") + "\nAffix en " +
+    const std::string deadlocks = database.Value(kDeadlocks);
+    IndexAll(database.DbAddr() + "DBMode " + mode.name + "\nCrossWords yes\nStopwordFile " +
+                 files.Write("stop", "w2\n") + "\nSpell en " + files.Write("words", "w/S\n") + "\nAffix en " +
                  files.Write("affixes", "suffixes\nflag *S:\n . > 7\n") + '\n',
              workers);
+    EXPECT_EQ(database.Value(kDeadlocks), deadlocks) << mode.name << ", " << workers << " workers";
     EXPECT_EQ(database.Value("SELECT count(*) FROM url WHERE status=200"), std::to_string(kPages + 1));
-    return database.Lines(
-        "SELECT url,word,intag FROM dict JOIN url ON rec_id=url_id UNION ALL "
-        "SELECT url,word,intag FROM crossdict JOIN url ON rec_id=url_id UNION ALL "
-        "SELECT url,title,crc32 FROM url ORDER BY 1,2,3");
+    std::string rows;
+    for (const char* table : mode.word_tables) {
+      rows += KvsFormat("SELECT url,%s,intag FROM %s JOIN url ON rec_id=url_id UNION ALL ", mode.word, table);
+    }
+    return database.Lines(rows +
+                          KvsFormat("SELECT url,%s,intag FROM %s JOIN url ON rec_id=url_id UNION ALL ",
+                                    mode.word, mode.cross_words) +
+                          "SELECT url,title,crc32 FROM url ORDER BY 1,2,3");
   }
 
   std::vector<Lines> CacheIndex(int workers) {
@@ -75,7 +104,13 @@ class Workers : public testing::Test {
   Nginx server{root.path()};
 };
 
-TEST_F(Workers, FourBuildTheSameTablesAsOne) { EXPECT_TRUE(SqlIndex(4) == SqlIndex(1)); }
+TEST_F(Workers, FourBuildTheSameTablesAsOne) {
+  for (const SqlMode& mode : kSqlModes) {
+    const Lines one = SqlIndex(mode, 1);
+    EXPECT_THAT(one, SizeIs(testing::Gt(2 * kPages))) << mode.name;
+    EXPECT_TRUE(SqlIndex(mode, 4) == one) << mode.name;
+  }
+}
 
 TEST_F(Workers, FourBuildTheSameCacheFilesAsOne) {
   const std::vector<Lines> found = CacheIndex(4);

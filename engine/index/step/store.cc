@@ -61,10 +61,12 @@ KvsStatus StoreRow(KvsStep& step) {
                                           .category = server.Category});
 }
 
+bool TakesCrossWords(const KvsStep& step) { return TakesWords(step) && KvsUsesCrossWords(step.config); }
+
 // One transaction, with the row last unless `row` is false: until it holds the new checksum, a failure only
 // means that all is done again. The caller holds kResourceTargets from its first statement to its end: no
 // other worker may take a link for stored before its row is committed, nor lock the url table, nor wait for a
-// row that the frame holds. `words` are the SQL words.
+// row that the frame holds. `words` are SQL words that could not be stored apart.
 KvsStatus StoreFrame(KvsStep& step, bool words, bool row) {
   KvsDbFrame frame(step.worker);
   KvsHrefMarks marks;
@@ -77,23 +79,39 @@ KvsStatus StoreFrame(KvsStep& step, bool words, bool row) {
   return status;
 }
 
-// Words that go to the word log are sent before, under a lock of their own. A row that would be alone in the
-// frame is sent by itself once the lock is let go: every link that the list takes for stored is in the table
-// by then, this page's among them.
-KvsStatus StoreInFrame(KvsStep& step, bool words) {
-  // Cross-words lock their table, which would end the transaction, and they look up the rows of the links.
-  const bool cross_words = TakesWords(step) && KvsUsesCrossWords(step.config);
-  bool row_alone = false;
+// Whether the row may go without the links: when no link is left to write, every link that the list takes for
+// stored is in the table, this page's among them, and stays there. Cross-words come between them.
+bool RowGoesAlone(KvsStep& step) {
+  if (TakesCrossWords(step)) return false;
+  const KvsResourceLock lock(step.config, kResourceTargets);
+  return !KvsHaveLinksToWrite(step.config);
+}
+
+// The links, with the row when there are any, then the cross-words, then the row if it is still due.
+KvsStatus StoreLinksAndRow(KvsStep& step, bool words) {
+  bool framed = false;
   KvsStatus status = kDone;
   {
     const KvsResourceLock lock(step.config, kResourceTargets);
-    row_alone = !words && !cross_words && !KvsHaveLinksToWrite(step.config);
-    if (!row_alone) status = StoreFrame(step, words, !cross_words);
+    framed = words || KvsHaveLinksToWrite(step.config);
+    if (framed) status = StoreFrame(step, words, !TakesCrossWords(step));
   }
-  if (row_alone) return StoreRow(step);
-  if (status != kDone || !cross_words) return status;
-  if (KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
-  return StoreRow(step);
+  if (status != kDone) return status;
+  // Cross-words lock their table, which would end a transaction, and they look up the rows of the links.
+  if (TakesCrossWords(step) && KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
+  return framed && !TakesCrossWords(step) ? kDone : StoreRow(step);
+}
+
+// The SQL words in a frame that holds no gap between rows, while other workers store theirs; the row joins
+// them when it may go without the links, and else follows them.
+KvsStatus StoreWordsApart(KvsStep& step) {
+  KvsDbFrame frame(step.worker);
+  KvsStatus status = frame.BeginWords();
+  if (status == kDone) status = StoreWords(step);
+  const bool row = status == kDone && RowGoesAlone(step);
+  if (row) status = StoreRow(step);
+  if (frame.Close() != kDone) return kFailed;
+  return status != kDone || row ? status : StoreLinksAndRow(step, false);
 }
 
 }  // namespace
@@ -105,9 +123,11 @@ KvsStatus KvsStoreDocument(KvsStep& step) {
   if (!step.changed && !step.force) return KvsPushBack(step, step.status, server.Period);
 
   KvsAddTextWords(step.worker, server, step.subject_text, server.TitleWeight, true);
-  const bool logged = step.config.DBMode == kModeCache;
-  if (logged && TakesWords(step) && StoreWords(step) != kDone) return kFailed;
-  return StoreInFrame(step, !logged && TakesWords(step));
+  if (!TakesWords(step)) return StoreLinksAndRow(step, false);
+  // Words that go to the word log are sent under a lock of their own.
+  if (step.config.DBMode == kModeCache)
+    return StoreWords(step) == kDone ? StoreLinksAndRow(step, false) : kFailed;
+  return KvsWordsFrameStandsAlone(step.worker) ? StoreWordsApart(step) : StoreLinksAndRow(step, true);
 }
 
 }  // namespace quorvant
