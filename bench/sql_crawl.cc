@@ -1,11 +1,14 @@
 // What the indexer adds to the database's own work: a crawl of python3.11-doc in single mode, against the
-// stock client sending the very same statements.
+// stock client sending the very same statements. And what four workers gain over one in the SQL modes, on
+// that manual and on a generated site.
 #include <algorithm>
 #include <string>
 
+#include "bench/durable.h"
 #include "bench/memory.h"
 #include "bench/report.h"
 #include "engine/core/base/text.h"
+#include "tests/support/generated_site.h"
 #include "tests/support/mariadb.h"
 #include "tests/support/nginx.h"
 #include "tests/support/process.h"
@@ -16,6 +19,9 @@ namespace {
 constexpr char kSite[] = "/usr/share/doc/python3.11/html";
 constexpr int kLeastPages = 500;
 constexpr int kRuns = 3;
+constexpr int kGeneratedPages = 2000;
+constexpr int kWordsPerPage = 200;
+constexpr int kManyWorkers = 4;
 
 class Bench {
  public:
@@ -78,6 +84,38 @@ class Bench {
   double peak_memory_ = 0;
 };
 
+/// A crawl of `site` from empty tables; the seconds it took, and in `index` what it built.
+double TimeWorkers(const Nginx& site, const char* mode, int workers, std::string& index) {
+  TestDatabase database(DurableServer());
+  const TempDir files;
+  const std::string file = files.Write("index.conf", database.DbAddr() + "DBMode " + mode +
+                                                         "\nMaxDocSize 8388608\nServer " + site.Url() + '\n');
+  const double seconds = Seconds([&] {
+    const RunResult run = RunProgram({BuiltProgram("examples/index"), file, std::to_string(workers)});
+    Require(run.status == 0, "The crawl failed: " + run.errors);
+  });
+  index = database.Value("SELECT count(*),sum(crc32),sum(status) FROM url");
+  database.Query("DROP DATABASE " + database.name());
+  return seconds;
+}
+
+/// Four workers against one on the same site, in turns; both must build the same url table.
+void ReportWorkers(const char* what, const std::string& root, const char* mode) {
+  const Nginx site(root);
+  double one = 0;
+  double many = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    std::string index_of_one;
+    std::string index_of_many;
+    const double seconds_of_one = TimeWorkers(site, mode, 1, index_of_one);
+    const double seconds_of_many = TimeWorkers(site, mode, kManyWorkers, index_of_many);
+    Require(index_of_one == index_of_many, "Four workers built another url table than one");
+    one = run == 0 ? seconds_of_one : std::min(one, seconds_of_one);
+    many = run == 0 ? seconds_of_many : std::min(many, seconds_of_many);
+  }
+  ReportRatio(what, many, one, 0.8);
+}
+
 }  // namespace
 }  // namespace quorvant
 
@@ -93,4 +131,12 @@ int main() {
   }
   ReportRatio("crawl in single mode / its statements through the stock client", crawl, replay, 1.3);
   ReportMemory("crawl in single mode, peak memory", bench.peak_memory(), 64);
+
+  const TempDir generated;
+  GenerateSite(generated, kGeneratedPages, kWordsPerPage);
+  for (const char* mode : {"single", "multi", "crc"}) {
+    ReportWorkers(KvsFormat("%s mode, %d generated pages: four workers / one", mode, kGeneratedPages).c_str(),
+                  generated.path(), mode);
+  }
+  ReportWorkers("single mode, Python's manual: four workers / one", kSite, "single");
 }
