@@ -63,55 +63,63 @@ KvsStatus StoreRow(KvsStep& step) {
 
 bool TakesCrossWords(const KvsStep& step) { return TakesWords(step) && KvsUsesCrossWords(step.config); }
 
-// One transaction, with the row last unless `row` is false: until it holds the new checksum, a failure only
-// means that all is done again. The caller holds kResourceTargets from its first statement to its end: no
-// other worker may take a link for stored before its row is committed, nor lock the url table, nor wait for a
-// row that the frame holds. `words` are SQL words that could not be stored apart.
-KvsStatus StoreFrame(KvsStep& step, bool words, bool row) {
-  KvsDbFrame frame(step.worker);
+// Ends a frame of the step with the links that the list has not stored yet, and with the row unless
+// cross-words must come between them. The row is last: until it holds the new checksum, a failure only means
+// that all is done again. The caller holds kResourceTargets until the frame has ended: no other worker may
+// take a link for stored before its row is committed, nor lock the url table, nor wait for a row that the
+// frame holds.
+KvsStatus EndWithLinks(KvsStep& step, KvsDbFrame& frame, KvsStatus status) {
   KvsHrefMarks marks;
-  KvsStatus status = frame.BeginStep();
-  if (status == kDone && words) status = StoreWords(step);
   if (status == kDone) status = KvsSavePendingLinksInFrame(step.worker, marks);
-  if (status == kDone && row) status = StoreRow(step);
+  if (status == kDone && !TakesCrossWords(step)) status = StoreRow(step);
   if (frame.Close() != kDone) status = kFailed;
   KvsEndLinkFrame(step.config, marks, frame.Lost());
   return status;
 }
 
-// Whether the row may go without the links: when no link is left to write, every link that the list takes for
-// stored is in the table, this page's among them, and stays there. Cross-words come between them.
-bool RowGoesAlone(KvsStep& step) {
-  if (TakesCrossWords(step)) return false;
-  const KvsResourceLock lock(step.config, kResourceTargets);
-  return !KvsHaveLinksToWrite(step.config);
+// After the frame of the links: the cross-words, which lock their table, which would end a transaction, and
+// look up the rows of the links; then the row unless it was `stored` in the frame.
+KvsStatus StoreTheRest(KvsStep& step, bool stored) {
+  if (TakesCrossWords(step) && KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
+  return stored ? kDone : StoreRow(step);
 }
 
-// The links, with the row when there are any, then the cross-words, then the row if it is still due.
-KvsStatus StoreLinksAndRow(KvsStep& step, bool words) {
+// Where the SQL `words` cannot stand alone, they are sent under the lock, and so are the links. A row that
+// would be alone in the frame is sent by itself once the lock is let go: every link that the list takes for
+// stored is in the table by then, this page's among them.
+KvsStatus StoreInFrame(KvsStep& step, bool words) {
   bool framed = false;
   KvsStatus status = kDone;
   {
     const KvsResourceLock lock(step.config, kResourceTargets);
     framed = words || KvsHaveLinksToWrite(step.config);
-    if (framed) status = StoreFrame(step, words, !TakesCrossWords(step));
+    if (framed) {
+      KvsDbFrame frame(step.worker);
+      status = frame.BeginStep();
+      if (status == kDone && words) status = StoreWords(step);
+      status = EndWithLinks(step, frame, status);
+    }
   }
   if (status != kDone) return status;
-  // Cross-words lock their table, which would end a transaction, and they look up the rows of the links.
-  if (TakesCrossWords(step) && KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
-  return framed && !TakesCrossWords(step) ? kDone : StoreRow(step);
+  return StoreTheRest(step, framed && !TakesCrossWords(step));
 }
 
-// The SQL words in a frame that holds no gap between rows, while other workers store theirs; the row joins
-// them when it may go without the links, and else follows them.
+// The SQL words in a frame that holds no gap between rows, sent while other workers send theirs. The frame
+// ends under the lock with the links, or, when no link is left to write, with the row once the lock is let
+// go. Either way a page takes one commit.
 KvsStatus StoreWordsApart(KvsStep& step) {
   KvsDbFrame frame(step.worker);
-  KvsStatus status = frame.BeginWords();
-  if (status == kDone) status = StoreWords(step);
-  const bool row = status == kDone && RowGoesAlone(step);
-  if (row) status = StoreRow(step);
-  if (frame.Close() != kDone) return kFailed;
-  return status != kDone || row ? status : StoreLinksAndRow(step, false);
+  if (frame.BeginWords() != kDone || StoreWords(step) != kDone) return kFailed;
+  bool row_alone = false;
+  KvsStatus status = kDone;
+  {
+    const KvsResourceLock lock(step.config, kResourceTargets);
+    row_alone = !TakesCrossWords(step) && !KvsHaveLinksToWrite(step.config);
+    if (!row_alone) status = EndWithLinks(step, frame, kDone);
+  }
+  if (!row_alone) return status == kDone ? StoreTheRest(step, !TakesCrossWords(step)) : status;
+  status = StoreRow(step);
+  return frame.Close() == kDone ? status : kFailed;
 }
 
 }  // namespace
@@ -123,11 +131,12 @@ KvsStatus KvsStoreDocument(KvsStep& step) {
   if (!step.changed && !step.force) return KvsPushBack(step, step.status, server.Period);
 
   KvsAddTextWords(step.worker, server, step.subject_text, server.TitleWeight, true);
-  if (!TakesWords(step)) return StoreLinksAndRow(step, false);
+  if (!TakesWords(step)) return StoreInFrame(step, false);
   // Words that go to the word log are sent under a lock of their own.
-  if (step.config.DBMode == kModeCache)
-    return StoreWords(step) == kDone ? StoreLinksAndRow(step, false) : kFailed;
-  return KvsWordsFrameStandsAlone(step.worker) ? StoreWordsApart(step) : StoreLinksAndRow(step, true);
+  if (step.config.DBMode == kModeCache) {
+    return StoreWords(step) == kDone ? StoreInFrame(step, false) : kFailed;
+  }
+  return KvsWordsFrameStandsAlone(step.worker) ? StoreWordsApart(step) : StoreInFrame(step, true);
 }
 
 }  // namespace quorvant

@@ -207,6 +207,19 @@ TEST(Crawl, ReportsItsStagesAndNeverHoldsTwoResources) {
   EXPECT_THAT(crawl.database.Statements(), IsEmpty());
 }
 
+/// The beginnings among `kinds` of the statements that `crawl` sends as it runs.
+std::vector<std::string> KindsSent(Crawl& crawl, int steps, const std::vector<const char*>& kinds) {
+  crawl.database.RecordStatements();
+  EXPECT_EQ(crawl.Run(), steps);
+  std::vector<std::string> sent;
+  for (const std::string& statement : crawl.database.Statements()) {
+    for (const char* kind : kinds) {
+      if (statement.starts_with(kind)) sent.emplace_back(kind);
+    }
+  }
+  return sent;
+}
+
 // A page's new links and its row are committed together; a row with no link to keep it company goes alone.
 TEST(Crawl, FramesARowWithTheLinksOfItsPageOnly) {
   Site site;
@@ -214,16 +227,27 @@ TEST(Crawl, FramesARowWithTheLinksOfItsPageOnly) {
   site.Put("a.html", Html("damson " + Link("/")));
   const WorkDirectory var;
   Crawl crawl("DBMode cache\nVarDir " + var.path() + "\nRobots no\n" + site.ServerLine());
-  crawl.database.RecordStatements();
-  EXPECT_EQ(crawl.Run(), 2);
-  std::vector<std::string> kinds;
-  for (const std::string& statement : crawl.database.Statements()) {
-    for (const char* kind : {"START TRANSACTION", "COMMIT", "INSERT INTO url ", "UPDATE url SET status"}) {
-      if (statement.starts_with(kind)) kinds.emplace_back(kind);
-    }
-  }
-  EXPECT_THAT(kinds, ElementsAre("INSERT INTO url ", "START TRANSACTION", "INSERT INTO url ",
-                                 "UPDATE url SET status", "COMMIT", "UPDATE url SET status"));
+  EXPECT_THAT(
+      KindsSent(crawl, 2, {"START TRANSACTION", "COMMIT", "INSERT INTO url ", "UPDATE url SET status"}),
+      ElementsAre("INSERT INTO url ", "START TRANSACTION", "INSERT INTO url ", "UPDATE url SET status",
+                  "COMMIT", "UPDATE url SET status"));
+}
+
+// In the SQL modes a page's words open its one transaction before the lock is taken, and its new links and
+// its row end it, or its row alone where it has no new link.
+TEST(Crawl, CommitsTheWordsOfAPageWithItsLinksOrItsRow) {
+  Site site;
+  site.Put("index.html", Html("damson " + Link("a.html")));
+  site.Put("a.html", Html("sloe " + Link("/")));
+  Crawl crawl("DBMode single\nRobots no\n" + site.ServerLine());
+  const char* const words[] = {"SET TRANSACTION", "START TRANSACTION", "DELETE FROM dict",
+                               "INSERT INTO dict"};
+  EXPECT_THAT(KindsSent(crawl, 2,
+                        {words[0], words[1], words[2], words[3], "COMMIT", "INSERT INTO url ",
+                         "UPDATE url SET status"}),
+              ElementsAre("INSERT INTO url ", words[0], words[1], words[2], words[3], "INSERT INTO url ",
+                          "UPDATE url SET status", "COMMIT", words[0], words[1], words[2], words[3],
+                          "UPDATE url SET status", "COMMIT"));
 }
 
 TEST(Crawl, AStopLeavesTheRowOfAFetchedDocumentAlone) {
