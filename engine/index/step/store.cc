@@ -77,16 +77,16 @@ KvsStatus EndWithLinks(KvsStep& step, KvsDbFrame& frame, KvsStatus status) {
   return status;
 }
 
-// After the frame of the links: the cross-words, which lock their table, which would end a transaction, and
-// look up the rows of the links; then the row unless it was `stored` in the frame.
+// After the frame of the links: the cross-words, which look up the rows of the links and lock their table (a
+// lock that would end a transaction); then the row unless it was `stored` in the frame.
 KvsStatus StoreTheRest(KvsStep& step, bool stored) {
   if (TakesCrossWords(step) && KvsSaveCrossWords(step.worker, step.document.rec_id) != kDone) return kFailed;
   return stored ? kDone : StoreRow(step);
 }
 
-// Where the SQL `words` cannot stand alone, they are sent under the lock, and so are the links. A row that
-// would be alone in the frame is sent by itself once the lock is let go: every link that the list takes for
-// stored is in the table by then, this page's among them.
+// The links under the lock, and with them the SQL `words` that cannot stand alone. A row that would be alone
+// in the frame is sent by itself once the lock is let go: every link that the list takes for stored is in the
+// table by then, this page's among them.
 KvsStatus StoreInFrame(KvsStep& step, bool words) {
   bool framed = false;
   KvsStatus status = kDone;
