@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/base/text.h"
 
@@ -34,7 +35,8 @@ void AppendRows(MYSQL* handle, TestDatabase::Rows& rows) {
 
 }  // namespace
 
-MariaDbServer::MariaDbServer(bool durable) : durable_(durable) {
+MariaDbServer::MariaDbServer(bool durable, std::vector<std::string> options)
+    : durable_(durable), options_(std::move(options)) {
   const RunResult install = RunProgram(
       CommandFor("mariadb-install-db", files_,
                  {"--auth-root-authentication-method=normal", "--skip-test-db", "--debug-no-sync"}));
@@ -55,6 +57,7 @@ void MariaDbServer::Start() {
     options.insert(options.end(), {"--innodb-flush-log-at-trx-commit=2", "--innodb-file-per-table=0",
                                    "--innodb-flush-method=nosync", "--debug-no-sync"});
   }
+  options.insert(options.end(), options_.begin(), options_.end());
   process_.emplace(CommandFor("mariadbd", files_, std::move(options)));
   WaitUntil([&] {
     return !process_->Running() || process_->Errors().find("ready for connections") != std::string::npos;

@@ -15,8 +15,8 @@ namespace quorvant {
 class MariaDbServer {
  public:
   /// Unless it is `durable`, it does not wait for the disk, which is all the same to a test that kills no
-  /// machine.
-  explicit MariaDbServer(bool durable = false);
+  /// machine. `options` are given to the server at each start, after its own.
+  explicit MariaDbServer(bool durable = false, std::vector<std::string> options = {});
 
   /// The one that the tests of a program share. It starts on first use, which must be in the main thread.
   static MariaDbServer& Shared();
@@ -31,6 +31,7 @@ class MariaDbServer {
   TempDir files_;
   int port_ = FreePort();
   bool durable_;
+  std::vector<std::string> options_;
   std::optional<Process> process_;
 };
 
