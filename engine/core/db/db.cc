@@ -100,6 +100,22 @@ unsigned Replay(KvsDb& db, const std::vector<std::string>& frame) {
   return 0;
 }
 
+/// After a statement that failed inside a step's frame: whether the server has kept the frame's transaction,
+/// having undone that statement alone. Where it cannot say, the connection is closed, which ends the
+/// transaction for certain. The error text stays that of the failure.
+bool KeepsTransaction(KvsWorker& worker) {
+  KvsDb& db = worker.db;
+  const std::string_view question = KvsDialectOf(worker.config->db_type).transaction_open;
+  if (question.empty()) return true;
+  const std::string failure = db.error_text;
+  StoredRows answer;
+  const unsigned error = Attempt(db, question, answer);
+  db.error_text = failure;
+  const MYSQL_ROW row = error == 0 && answer ? mysql_fetch_row(answer.get()) : nullptr;
+  if (!row) KvsDbDisconnect(db);
+  return row && row[0] && std::string_view(row[0]) == "1";
+}
+
 unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result) {
   KvsDb& db = worker.db;
   // Inside a step's frame the whole frame is sent again; inside any other, nothing is.
@@ -127,7 +143,8 @@ unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result)
       undone = replays;
       continue;
     }
-    if (replays && !IsConnectionLoss(error) && error != ER_LOCK_DEADLOCK) {
+    if (replays && !IsConnectionLoss(error) && error != ER_LOCK_DEADLOCK &&
+        (!IsFailure(error) || KeepsTransaction(worker))) {
       if (!IsFailure(error)) frame.emplace_back(statement);
       db.replay = std::move(frame);
       db.in_frame = true;

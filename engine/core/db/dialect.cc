@@ -14,6 +14,9 @@ constexpr KvsDialect kDialects[] = {
      .words_isolation = "SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
      // At that level InnoDB's changes can be logged as rows only, which a STATEMENT binary log cannot hold.
      .words_isolation_refused = "SELECT @@log_bin AND @@sql_log_bin AND @@binlog_format='STATEMENT'",
+     // A lock wait that times out undoes the whole transaction where the server starts with
+     // innodb_rollback_on_timeout, and the statement alone where it does not.
+     .transaction_open = "SELECT @@in_transaction",
      .locks_tables = true,
      .multi_row_insert = true},
     {.type = kDbMsql, .ids = KvsIdSource::kSeqColumn},

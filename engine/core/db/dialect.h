@@ -35,6 +35,9 @@ struct KvsDialect {
   std::string_view words_isolation = {};
   /// One value, 1 when the server would refuse `words_isolation` on this connection.
   std::string_view words_isolation_refused = {};
+  /// One value, 1 while the connection's transaction is open: after a failure inside `step`, whether the
+  /// server undid the failed statement alone or the whole transaction.
+  std::string_view transaction_open = {};
   bool locks_tables = false;       ///< Whether it has LOCK TABLES.
   std::string_view url_lock = {};  ///< Locks the url table inside `transaction`.
   bool multi_row_insert = false;

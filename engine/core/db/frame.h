@@ -41,8 +41,9 @@ class KvsDbFrame {
   /// A frame that cannot be ended by its statement is ended by disconnecting.
   KvsStatus Close();
 
-  /// Whether the frame ended without keeping what was sent in it: the connection was lost, or its closing
-  /// failed. A transaction keeps the statements that succeeded before a failure.
+  /// Whether the frame ended without keeping what was sent in it: the connection was lost, the server undid
+  /// the whole transaction on a failure (whatever the error), or its closing failed. A transaction that the
+  /// server keeps after a failure keeps the statements that succeeded before it.
   bool Lost() const { return lost_; }
 
  private:

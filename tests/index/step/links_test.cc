@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/base/text.h"
+#include "engine/engine.h"
+#include "engine/index/step/link_store.h"
 #include "engine/store/sql/url_table.h"
 #include "tests/index/step/sites.h"
 
@@ -74,6 +76,40 @@ TEST(Links, AStartUrlWithAQueryKeepsTheCrawlOnItsSite) {
   EXPECT_THAT(crawl.Urls(), ElementsAre(site.Url("?page=1"), site.Url("a.html")));
   EXPECT_EQ(crawl.Row(site.Url("?page=1")), "200");
   EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/b.html")));
+}
+
+// This server undoes the whole transaction when a lock wait times out: the page's new words, its row and the
+// links stored before the one that waited. A later storing writes every link.
+TEST(Links, AreAllStoredAfterTheServerUndidTheirTransaction) {
+  constexpr int kLinks = 5000;
+  MariaDbServer server(false, {"--innodb-rollback-on-timeout=ON", "--innodb-lock-wait-timeout=1"});
+  TestDatabase database(server);
+  Site site;
+  site.Put("index.html", Html("hub"));
+  TestEngine engine(database.DbAddr() + "Robots no\n" + site.ServerLine(), kFlagQueueStartUrls);
+  KvsWorker& worker = engine.worker;
+  ASSERT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagQueueStartUrls), kDone);
+  ASSERT_EQ(KvsProcessNextTarget(worker, 0), kDone);
+  const std::string indexed = database.Value("SELECT crc32 FROM url");
+
+  std::string links;
+  for (int i = 1; i <= kLinks; ++i) links += Link(KvsFormat("p%d.html", i));
+  site.Put("index.html", Html("spoke " + links));
+  database.Query("UPDATE url SET next_index_time=0");
+  engine.config.have_targets = true;
+  // Once the page is read, another session holds the key of a link in the middle of its list.
+  const std::string held = site.Url(KvsFormat("p%d.html", kLinks / 2));
+  KvsSetProgressCallback(engine.config, [&](int, std::string_view stage, std::string_view) {
+    if (stage == "Updating") database.Query("BEGIN; INSERT INTO url (url) VALUES ('" + held + "')");
+  });
+  EXPECT_EQ(KvsProcessNextTarget(worker, 0), kFailed);
+  EXPECT_THAT(KvsDbMessage(worker.db), testing::StartsWith("#1205: "));
+  database.Query("ROLLBACK");
+  EXPECT_THAT(database.Lines("SELECT crc32 FROM url"), ElementsAre(indexed));
+  EXPECT_THAT(database.Lines("SELECT word FROM dict"), ElementsAre("hub"));
+
+  EXPECT_EQ(KvsSavePendingLinks(worker), kDone);
+  EXPECT_EQ(database.Value("SELECT count(*) FROM url"), std::to_string(kLinks + 1));
 }
 
 }  // namespace
