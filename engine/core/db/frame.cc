@@ -26,11 +26,19 @@ KvsStatus KvsDbFrame::BeginWords() {
 KvsStatus KvsDbFrame::OpenStep(std::string_view isolation) {
   const KvsFrameTexts& texts = KvsDialectOf(worker_.config->db_type).step;
   const bool opens = worker_.config->use_locks && !texts.opening.empty();
-  // The isolation holds for the next transaction only, which must be this frame's, also when it is replayed.
-  if (opens && !isolation.empty() && KvsDbExecute(worker_, isolation) != kDone) return kFailed;
-  if (Open(texts) != kDone) return kFailed;
+  std::vector<std::string>& replay = worker_.db.replay;
+  // The isolation holds for the next transaction on its connection only, which must be this frame's: an
+  // opening that meets a lost connection is sent again behind it, as the whole frame is later on.
+  if (opens && !isolation.empty()) {
+    if (KvsDbExecute(worker_, isolation) != kDone) return kFailed;
+    replay.assign(1, std::string(isolation));
+  }
+  if (Open(texts) != kDone) {
+    replay.clear();
+    worker_.db.in_frame = false;
+    return kFailed;
+  }
   if (worker_.db.in_frame) {
-    std::vector<std::string>& replay = worker_.db.replay;
     replay.clear();
     if (!isolation.empty()) replay.emplace_back(isolation);
     replay.emplace_back(texts.opening);

@@ -33,8 +33,8 @@ class KvsDbFrame {
 
   /// BeginStep for the statements that replace the words of one document, at the dialect's words isolation
   /// where the server takes it (KvsWordsFrameStandsAlone): workers that replace the words of different
-  /// documents at the same time then neither wait for one another nor deadlock. The isolation is sent again
-  /// with the frame.
+  /// documents at the same time then neither wait for one another nor deadlock. The isolation goes before
+  /// every start of the frame that is sent, also one sent again on a new connection.
   [[nodiscard]] KvsStatus BeginWords();
 
   /// Ends the frame. kFailed when that fails or the statement before it had failed, whose flag and text stay.

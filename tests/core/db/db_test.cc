@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <mysql.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "engine/core/base/text.h"
 #include "engine/core/db/frame.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_peer.h"
 #include "tests/support/sql_fixture.h"
 
 namespace quorvant {
@@ -19,6 +25,46 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
+
+/// Passes each connection on to a database server, and shuts the first one on which `cut` is sent as soon as
+/// the server has answered it, as a network that fails at that moment would.
+class CuttingRelay {
+ public:
+  CuttingRelay(int server_port, std::string cut) : server_port_(server_port), cut_(std::move(cut)) {}
+  ~CuttingRelay() {
+    stopping_ = true;
+    peer_.Stop();
+  }
+
+  int port() const { return peer_.port(); }
+
+ private:
+  void Pass(PeerConnection& client) {
+    const KvsFd server = Connect(server_port_);
+    bool cutting = false;
+    std::string bytes(1 << 16, '\0');
+    while (!stopping_) {
+      pollfd waits[] = {{client.socket(), POLLIN, 0}, {server.get(), POLLIN, 0}};
+      if (poll(waits, 2, 10) <= 0) continue;
+      const bool answer = waits[1].revents != 0;
+      const int from = answer ? server.get() : client.socket();
+      const ssize_t got = recv(from, bytes.data(), bytes.size(), 0);
+      if (got <= 0) return;
+      const std::string_view chunk(bytes.data(), static_cast<size_t>(got));
+      if (send(answer ? client.socket() : server.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL) != got ||
+          (answer && cutting)) {
+        return;
+      }
+      if (!answer && !cut_done_ && chunk.find(cut_) != std::string_view::npos) cutting = cut_done_ = true;
+    }
+  }
+
+  const int server_port_;
+  const std::string cut_;
+  bool cut_done_ = false;
+  std::atomic<bool> stopping_ = false;
+  ScriptedPeer peer_{[this](PeerConnection& client) { Pass(client); }};
+};
 
 class Db : public SqlTest {
  protected:
@@ -222,6 +268,26 @@ TEST_F(Db, AWordsFrameLocksNoGapAndIsSentAgainAtItsIsolation) {
   EXPECT_THAT(sent, ElementsAre(StartsWith("SELECT @@log_bin"), isolation, "START TRANSACTION", removal,
                                 isolation, "START TRANSACTION", removal, insertion, "COMMIT"));
   EXPECT_THAT(Rows("SELECT url_id,word FROM dict ORDER BY 1"), ElementsAre("5|a", "6|b"));
+}
+
+TEST_F(Db, AWordsFrameThatLosesItsConnectionBeforeItsStartStillOpensAtItsIsolation) {
+  const std::string isolation = "SET TRANSACTION ISOLATION LEVEL READ COMMITTED";
+  const std::string removal = "DELETE FROM dict WHERE url_id=5";
+  CuttingRelay relay(database.port(), isolation);
+  TestEngine relayed(
+      KvsFormat("DBAddr mysql://root@%s:%d/%s/\n", kLoopback, relay.port(), database.name().c_str()));
+  relayed.worker.db.retry_pause = {};
+  const Texts sent = Sent([&] {
+    KvsDbFrame frame(relayed.worker);
+    ASSERT_EQ(frame.BeginWords(), kDone);
+    ASSERT_EQ(KvsDbExecute(relayed.worker, removal), kDone);
+    // At any other level this waits a second for a lock on the gap above url_id 5, and fails.
+    Rows("SET SESSION innodb_lock_wait_timeout=1");
+    EXPECT_NO_THROW(Rows("INSERT INTO dict (url_id,word,intag) VALUES (6,'b',1)"));
+    EXPECT_EQ(frame.Close(), kDone);
+  });
+  EXPECT_THAT(sent, ElementsAre(StartsWith("SELECT @@log_bin"), isolation, isolation, "START TRANSACTION",
+                                removal, "COMMIT"));
 }
 
 TEST_F(Db, AStepFrameIsLostWithTheLastConnectionAndLeavesNoTransaction) {
