@@ -130,7 +130,8 @@ unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result)
       if (const unsigned error = Connect(db, *worker.config)) return error;
     }
     unsigned error = undone ? Replay(db, frame) : 0;
-    if (error == 0) error = Attempt(db, statement, result);
+    const bool replay_failed = error != 0;
+    if (!replay_failed) error = Attempt(db, statement, result);
     bool repeat = false;
     if (IsConnectionLoss(error)) {
       KvsDbDisconnect(db);
@@ -143,13 +144,16 @@ unsigned Send(KvsWorker& worker, std::string_view statement, StoredRows& result)
       undone = replays;
       continue;
     }
-    if (replays && !IsConnectionLoss(error) && error != ER_LOCK_DEADLOCK &&
+    if (replays && !IsConnectionLoss(error) && error != ER_LOCK_DEADLOCK && !replay_failed &&
         (!IsFailure(error) || KeepsTransaction(worker))) {
       if (!IsFailure(error)) frame.emplace_back(statement);
       db.replay = std::move(frame);
       db.in_frame = true;
     } else if (replays) {
-      db.in_frame = false;  // The server has undone the frame, and the rest of the step runs without one.
+      // The server has undone the frame, or holds a part of it that the caller would take for the whole; the
+      // rest of the step runs without one.
+      if (replay_failed) KvsDbDisconnect(db);
+      db.in_frame = false;
     }
     return error;
   }

@@ -32,7 +32,8 @@ void KvsDbDisconnect(KvsDb& db);
 /// A lost connection is followed by the handle's `retry_pause` and by one more attempt on a new connection.
 /// A statement that the server undid to end a deadlock is sent again too. Inside a step's frame
 /// (KvsDbFrame::BeginStep), the frame is sent again before it; inside any other frame nothing is. A step's
-/// frame ends without its closing where a failure in it made the server undo the whole transaction.
+/// frame ends without its closing where a failure in it made the server undo the whole transaction, or where
+/// sending it again failed (the connection is then closed).
 unsigned KvsDbSend(KvsWorker& worker, std::string_view statement, KvsDbResult& result);
 
 /// Runs one statement and returns all its rows. Ask KvsDbFailed afterwards: a failure has no rows, but

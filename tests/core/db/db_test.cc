@@ -80,8 +80,9 @@ class Db : public SqlTest {
   }
 
   /// Runs `loser`, which takes row 1 of `url` and then row 20, in the worker while a larger transaction of
-  /// the second connection holds row 20 and asks for row 1. Returns what `loser` returns.
-  KvsStatus LoseADeadlock(const std::function<KvsStatus()>& loser) {
+  /// the second connection holds row 20 and asks for row 1. Returns what `loser` returns. The winner commits
+  /// once it has row 1, or, when it `holds` the row, once `loser` has returned.
+  KvsStatus LoseADeadlock(const std::function<KvsStatus()>& loser, bool holds = false) {
     Rows("BEGIN");
     Rows("UPDATE url SET hops=1 WHERE rec_id>=10");
     KvsStatus status = kFailed;
@@ -90,8 +91,9 @@ class Db : public SqlTest {
         "SELECT variable_value FROM information_schema.global_status WHERE "
         "variable_name='INNODB_ROW_LOCK_CURRENT_WAITS'");
     Rows("UPDATE url SET hops=1 WHERE rec_id=1");
+    if (holds) thread.join();
     Rows("COMMIT");
-    thread.join();
+    if (!holds) thread.join();
     return status;
   }
 
@@ -246,6 +248,24 @@ TEST_F(Db, TheLoserOfADeadlockSendsItsStepFrameAgain) {
             kDone);
   EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1213: "));
   EXPECT_THAT(Rows("SELECT rec_id FROM url WHERE status=200 AND hops=1"), ElementsAre("1", "20"));
+}
+
+// Sent again, the frame waits for the row that the winner holds, and fails: the server keeps less of it than
+// was sent.
+TEST_F(Db, AStepFrameThatFailsWhenItIsSentAgainIsLost) {
+  Rows("INSERT INTO url (rec_id,url) SELECT seq,seq FROM seq_1_to_50");
+  ASSERT_EQ(KvsDbExecute(worker, "SET SESSION innodb_lock_wait_timeout=2"), kDone);
+  KvsDbFrame frame(worker);
+  ASSERT_EQ(frame.BeginStep(), kDone);
+  ASSERT_EQ(KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id=1"), kDone);
+  EXPECT_EQ(
+      LoseADeadlock([&] { return KvsDbExecute(worker, "UPDATE url SET status=200 WHERE rec_id=20"); }, true),
+      kFailed);
+  EXPECT_THAT(KvsDbMessage(worker.db), StartsWith("#1205: "));
+  EXPECT_EQ(frame.Close(), kFailed);
+  EXPECT_TRUE(frame.Lost());
+  EXPECT_THAT(Rows("SELECT count(*) FROM url WHERE status=200"), ElementsAre("0"));
+  EXPECT_EQ(KvsDbCell(KvsDbQuery(worker, "SELECT @@in_transaction"), 0, 0), "0");
 }
 
 // Workers replace the words of neighbouring documents at once: none may lock the gap where another inserts.
