@@ -1,7 +1,9 @@
 #include "engine/store/cache/cache_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/base/files.h"
@@ -35,6 +37,18 @@ bool Tiles(const std::vector<KvsCacheIndexEntry>& index, off_t area_size) {
     end += entry.length;
   }
   return end == area_size;
+}
+
+// Whether every entry holds a word of the file that `path` names. A file copied over another would else have
+// its words passed over by the search, and lost at the next merge, as though it held none.
+bool HoldsOwnWords(const std::vector<KvsCacheIndexEntry>& index, std::string_view path) {
+  if (index.empty()) return true;
+  const uint32_t first = index.front().word_id;
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  if (name != KvsCacheFileName(KvsRangeOf(first), KvsFileOf(first))) return false;
+  return std::all_of(index.begin(), index.end(), [first](const KvsCacheIndexEntry& entry) {
+    return entry.word_id >> kFileShift == first >> kFileShift;
+  });
 }
 
 // In one piece: most files are so small that the number of writes is all that they cost.
@@ -74,7 +88,7 @@ KvsCacheFile::State KvsCacheFile::ReadIndex() {
   if (header_.count < 0 || RecordAreaStart(header_) > *size) return kUnreadable;
   std::vector<KvsCacheIndexEntry> index(static_cast<size_t>(header_.count));
   if (!ReadAt(file_, sizeof header_, index.data(), index.size())) return kUnreadable;
-  if (!Tiles(index, *size - RecordAreaStart(header_))) return kUnreadable;
+  if (!Tiles(index, *size - RecordAreaStart(header_)) || !HoldsOwnWords(index, path_)) return kUnreadable;
   index_ = std::move(index);
   return kSound;
 }

@@ -43,8 +43,9 @@ class KvsCacheFile {
  public:
   enum State { kSound, kUnopened, kUnknownVersion, kUnreadable };
 
-  /// Opens the file, reads its index and checks that against the file's size. kUnopened leaves its cause in
-  /// errno and is not reported; every other failure, here and below, is reported on standard error.
+  /// Opens the file, reads its index and checks that against the file's size, and that each entry holds a
+  /// word of the file that `path` names (a name that no cache file has holds none). kUnopened leaves its
+  /// cause in errno and is not reported; every other failure, here and below, is reported on standard error.
   explicit KvsCacheFile(std::string path);
 
   State state() const { return state_; }

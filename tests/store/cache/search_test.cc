@@ -89,12 +89,14 @@ TEST_F(CacheSearchTest, PassesOverAWordWhoseFileIsDamaged) {
   const std::pair<std::string, std::string> cases[] = {
       {sound.substr(0, sound.size() - 1), "Error reading cache file " + var_.path() + kCatFile + "\n"},
       {Integers({4, 7}) + sound.substr(8), "Incorect cache file version\n"},
+      {var_.Get(kDogFile), "Error reading cache file " + var_.path() + kCatFile + "\n"},
   };
   for (const auto& [contents, message] : cases) {
     var_.Put(kCatFile, contents);
     testing::internal::CaptureStderr();
     EXPECT_THAT(Find("cat dog"), ElementsAre(2, 4));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    EXPECT_EQ(worker_.wordinfo, " dog: 2");
   }
 }
 

@@ -26,8 +26,8 @@ std::string Fresh(int stamp, int64_t url_id, int count = 1, int64_t word = kWord
 }
 std::string Stored(int64_t url_id, int count = 1) { return Integers({url_id, count, 11, 13, 12}); }
 
-std::string FileOf(const std::string& records, int version = 0) {
-  return Integers({1, version, kWord, 2, 0, std::ssize(records)}) + records;
+std::string FileOf(const std::string& records, int version = 0, int64_t word = kWord) {
+  return Integers({1, version, word, 2, 0, std::ssize(records)}) + records;
 }
 
 class SplitterTest : public testing::Test {
@@ -115,13 +115,13 @@ TEST_F(SplitterTest, WritesANewRangeAsideAndEmptiesWhatAKilledRunLeftThere) {
 TEST_F(SplitterTest, PurgesTheFilesThatTheLogDoesNotTouch) {
   var_.Put(kFile, Integers({3, 0, /**/ kWord, 1, 0, 40, /**/ kWord, 2, 40, 20, /**/ kWord, 4, 60, 20}) +
                       Stored(1) + Stored(2) + Stored(2) + Stored(3));
-  var_.Put("tree/12/3/12300000", FileOf(Stored(2)));
-  var_.Put("tree/12/3/12301000", FileOf(Stored(1), /*version=*/15));
+  var_.Put("tree/12/3/12300000", FileOf(Stored(2), 0, 0x12300000));
+  var_.Put("tree/12/3/12301000", FileOf(Stored(1), /*version=*/15, 0x12301FFF));
   var_.Put("tree/12/3/1234A000.bak", "not ours");
   PutLogs("", Integers({1, 2}));
   EXPECT_EQ(Split().result, kDone);
   EXPECT_THAT(var_.Files("tree/12/3"),
-              ElementsAre(Pair("12301000", FileOf(Stored(1))),
+              ElementsAre(Pair("12301000", FileOf(Stored(1), 0, 0x12301FFF)),
                           Pair("1234A000", Integers({2, 0, /**/ kWord, 1, 0, 20, /**/ kWord, 4, 20, 20}) +
                                                Stored(1) + Stored(3)),
                           Pair("1234A000.bak", "not ours")));
@@ -210,6 +210,10 @@ TEST_P(RewriteTest, LeavesADamagedFileAsItIs) {
       Integers({1, 0, kWord, 2, 0, 4, 1}),
       Integers({1, 0, kWord, 2, 20, 20}) + Stored(1),
       Integers({2, 0, kWord, 2, 0, 40, kWord, 4, 40, -20}) + Stored(1),
+      // Words of another file of the range, of another range, and one beside the file's own.
+      FileOf(Stored(2), 0, 0x12318ABC),
+      FileOf(Stored(2), 0, 0x9E5E43A8),
+      Integers({2, 0, kWord, 2, 0, 20, 0x1234B000, 2, 20, 20}) + Stored(1) + Stored(2),
   };
   for (size_t size = 0; size < sound_.size(); ++size) damaged.push_back(sound_.substr(0, size));
   for (const std::string& contents : damaged) {
