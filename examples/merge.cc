@@ -27,7 +27,7 @@ bool Remove(const std::string& path) {
   return unlink(path.c_str()) == 0 || errno == ENOENT || KvsReportFileError("unlink", path);
 }
 
-// The pairs that this run may remove. One that appears later is at most merged twice, which does no harm.
+// The pairs that this run reads and removes. One that an indexer opens later is left for the next run.
 std::optional<Stems> NoteFinishedLogs(const std::string& vardir) {
   const KvsFd no_new_clients = KvsLockDirectory(KvsRawDirectory(vardir));
   std::optional<Stems> stems = no_new_clients ? KvsListRawLogs(vardir) : std::nullopt;
@@ -103,7 +103,7 @@ bool Merge(const std::string& vardir, int thread_count) {
     split_now = true;
     return KvsSplitRecordsToTree(vardir, range, records, deletions) == kDone;
   };
-  if (KvsPrepareRawLogs(vardir, spread, split) != 0 || (!split_now && !SplitRanges(vardir, spread))) {
+  if (KvsPrepareRawLogs(vardir, *stems, spread, split) != 0 || (!split_now && !SplitRanges(vardir, spread))) {
     return false;
   }
 

@@ -238,11 +238,16 @@ int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread,
     KvsReportFileError("open", directory);
     return 1;
   }
+  return KvsPrepareRawLogs(vardir, *stems, spread, split_now);
+}
+
+int KvsPrepareRawLogs(const std::string& vardir, std::span<const std::string> stems,
+                      const KvsSpreadFunc& spread, const KvsSplitNowFunc& split_now) {
   bool whole = true;
   HeldWords held(static_cast<bool>(split_now));
-  for (const std::string& stem : *stems) whole &= PrepareWordLog(vardir, stem, spread, held);
+  for (const std::string& stem : stems) whole &= PrepareWordLog(vardir, stem, spread, held);
   std::string deletions;
-  for (const std::string& stem : *stems) whole &= CollectDelLog(vardir, stem, deletions);
+  for (const std::string& stem : stems) whole &= CollectDelLog(vardir, stem, deletions);
   whole &= AppendToLog(KvsSplitterDelLog(vardir), deletions);
   if (held.holding()) {
     whole = whole && SplitHeldWords(vardir, held.words(), !deletions.empty(), spread, split_now);

@@ -65,4 +65,11 @@ using KvsSplitNowFunc = std::function<bool(int range, std::span<KvsSplitRecord> 
 int KvsPrepareRawLogs(const std::string& vardir, const KvsSpreadFunc& spread = KvsRunInTurn,
                       const KvsSplitNowFunc& split_now = {});
 
+/// The same for the pairs of `stems` alone, oldest first, in place of those that the raw directory lists. A
+/// merge notes the finished pairs with that directory locked (KvsLockDirectory), and reads only those: a pair
+/// that an indexer opens after the note may be read half-written, its word log before a record and its
+/// deletion log after it, and so take the record's document out of the tree.
+int KvsPrepareRawLogs(const std::string& vardir, std::span<const std::string> stems,
+                      const KvsSpreadFunc& spread = KvsRunInTurn, const KvsSplitNowFunc& split_now = {});
+
 }  // namespace quorvant

@@ -21,8 +21,10 @@
 namespace quorvant {
 namespace {
 
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Pair;
 
 std::vector<std::string> MergeCommand(const WorkDirectory& var, const char* threads = "1") {
   return {BuiltProgram("examples/merge"), var.path(), threads};
@@ -52,6 +54,50 @@ TEST(MergeTest, RefusesALogThatIsStillOpen) {
   KvsCloseWordLogs(engine.config);
   EXPECT_EQ(Merge(var), 0);
   EXPECT_THAT(var.Files("raw"), IsEmpty());
+}
+
+// An indexer without LogdAddr opens a pair of logs while a merge empties `splitter`, after the merge has
+// noted the finished pairs, and writes the deletion of document 7 that comes before its words. Read now, the
+// pair would take the document's words out of the tree; the merge leaves it for the next.
+TEST(MergeTest, LeavesAPairThatAnIndexerOpensAfterTheNoteForTheNext) {
+  constexpr int64_t kOld = 0x10;
+  constexpr int64_t kNew = 0x20;
+  const auto record = [](int stamp, int url_id, int64_t word) {
+    return Integers({stamp, url_id, 0, 0, 0, 0, 1, word, 2, 1});
+  };
+  // Enough for the emptying to take a while, so that the pair is opened before the merge could list it.
+  constexpr int kLeftInSplitter = 20'000;
+  bool opened_in_time = false;
+  for (int attempt = 0; attempt < 3 && !opened_in_time; ++attempt) {
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", record(100, 7, kOld));
+    var.Put("raw/1.del", Integers({100, 7}));
+    ASSERT_EQ(Merge(var), 0);
+    const WorkDirectory::Contents before = var.Files("tree/00/0");
+    var.Put("raw/2.wrd", record(200, 8, 0x80000000));
+    var.Put("raw/2.del", Integers({200, 8}));
+    for (int file = 0; file < kLeftInSplitter; ++file) var.Put(KvsFormat("splitter/%d", file), "");
+    const std::filesystem::path first = std::filesystem::directory_iterator(var.path() + "splitter")->path();
+
+    Process merge(MergeCommand(var));
+    ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(first) || !merge.Running(); }));
+    TestEngine indexer("VarDir " + var.path());
+    ASSERT_EQ(KvsOpenWordLogs(indexer.config, indexer.worker.db.error_text), kDone);
+    ASSERT_TRUE(KvsAppendWhole(indexer.config.del_log_fd.get(), Integers({300, 7})));
+    opened_in_time = !std::filesystem::is_empty(var.path() + "splitter");
+    ASSERT_EQ(merge.Wait(), 0) << merge.Errors();
+    if (!opened_in_time) continue;
+
+    EXPECT_EQ(var.Files("tree/00/0"), before);
+    EXPECT_EQ(var.Files("raw").size(), 2);
+    ASSERT_TRUE(KvsAppendWhole(indexer.config.word_log_fd.get(), record(300, 7, kNew)));
+    KvsCloseWordLogs(indexer.config);
+    EXPECT_EQ(Merge(var), 0);
+    EXPECT_THAT(var.Files("raw"), IsEmpty());
+    EXPECT_THAT(var.Files("tree/00/0"),
+                ElementsAre(Pair("00000000", Integers({1, 0, kNew, 2, 0, 20, 7, 1, 0, 0, 0}))));
+  }
+  EXPECT_TRUE(opened_in_time);
 }
 
 // The logs change document 1 twice, store and then delete 3, and delete some others. The last record is
