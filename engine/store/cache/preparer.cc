@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -37,16 +39,41 @@ bool AppendToLog(const std::string& path, std::string_view bytes) {
   return (KvsAppendWhole(log.get(), bytes) && log.Close()) || KvsReportFileError("write", path);
 }
 
-enum class Reading { kRecord, kEnd, kFailure };
+enum class Reading { kRecord, kEnd, kTorn, kFailure };
 
 Reading StopReading(Reading outcome, int cause) {
   std::fprintf(stderr, "Read word log error: %s\n", KvsSystemError(cause).c_str());
   return outcome;
 }
 
-// A writer that was killed leaves a torn last record. It never held a whole document, so nothing is lost.
+// A writer that was killed leaves a torn last record. It never held a whole document, so nothing is lost, as
+// long as its deletion log shows nothing that the writer did after it (EndsWithItsDeletions).
 Reading StopShort(ssize_t count) {
-  return count < 0 ? StopReading(Reading::kFailure, errno) : StopReading(Reading::kEnd, ENODATA);
+  return count < 0 ? StopReading(Reading::kFailure, errno) : StopReading(Reading::kTorn, ENODATA);
+}
+
+// How a word log ended, which its deletion log has to agree with.
+struct WordLogEnd {
+  std::optional<KvsDelRecord> last_whole;  // The deletion that its last whole record stands for.
+  bool torn = false;
+  std::optional<KvsDelRecord> torn_start;  // That of the torn last record, when as much of it is there.
+};
+
+bool Same(const KvsDelRecord& a, const KvsDelRecord& b) { return a.stamp == b.stamp && a.url_id == b.url_id; }
+
+// The writer of a torn last record began nothing after it, so its deletion is the last of the pair, with only
+// pure deletions between it and that of the last whole record; of a record too short to show which deletion
+// is its own, that one alone may follow. Anything more shows a word log that was cut: the documents past the
+// cut would lose their words.
+bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
+  if (!end.torn) return true;
+  const auto last_whole = std::find_if(
+      deletions.rbegin(), deletions.rend(),
+      [&](const KvsDelRecord& deletion) { return end.last_whole && Same(deletion, *end.last_whole); });
+  const std::span<const KvsDelRecord> past =
+      deletions.last(static_cast<size_t>(last_whole - deletions.rbegin()));
+  if (past.empty()) return true;
+  return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
 }
 
 Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words) {
@@ -112,7 +139,7 @@ class HeldWords {
 };
 
 bool PrepareWordLog(const std::string& vardir, const std::string& stem, const KvsSpreadFunc& spread,
-                    HeldWords& held) {
+                    HeldWords& held, WordLogEnd& end) {
   std::printf("Preparing word log %s\n", stem.c_str());
   // Left uninitialised, so that a small log costs only the pages that it fills.
   const std::unique_ptr<KvsSplitRecord[], void (*)(void*)> buffer(
@@ -133,8 +160,11 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem, const Kv
   };
   KvsLogHeader header;
   std::vector<KvsLogWord> words;
+  off_t whole_size = 0;
   Reading reading{};
   while ((reading = ReadRecord(log.get(), header, words)) == Reading::kRecord) {
+    end.last_whole = KvsDelRecord{header.stamp, header.url_id};
+    whole_size += static_cast<off_t>(sizeof header + words.size() * sizeof(KvsLogWord));
     if (kBufferRecords - used < words.size()) flush();
     for (const KvsLogWord& word : words) {
       buffer[used++] = {.stamp = static_cast<uint32_t>(header.stamp),
@@ -148,10 +178,16 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem, const Kv
     }
   }
   if (!held.Take({buffer.get(), used})) flush();
-  return written && reading == Reading::kEnd;
+  end.torn = reading == Reading::kTorn;
+  KvsDelRecord torn_start;
+  if (end.torn && KvsReadFullAt(log.get(), KvsStorageOf(&torn_start), whole_size) == sizeof torn_start) {
+    end.torn_start = torn_start;
+  }
+  return written && reading != Reading::kFailure;
 }
 
-bool CollectDelLog(const std::string& vardir, const std::string& stem, std::string& deletions) {
+bool CollectDelLog(const std::string& vardir, const std::string& stem, const WordLogEnd& end,
+                   std::string& deletions) {
   std::printf("Preparing del log %s\n", stem.c_str());
   const std::string path = KvsRawDelLog(vardir, stem);
   struct stat status {};
@@ -164,7 +200,13 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, std::stri
   if (!log) return KvsReportFileError("open", path);
   const auto bytes = KvsReadToEnd(log.get());
   if (!bytes) return KvsReportFileError("read", path);
-  deletions.append(*bytes, 0, bytes->size() - bytes->size() % sizeof(KvsDelRecord));
+  std::vector<KvsDelRecord> records(bytes->size() / sizeof(KvsDelRecord));
+  if (!records.empty()) std::memcpy(records.data(), bytes->data(), records.size() * sizeof(KvsDelRecord));
+  if (!EndsWithItsDeletions(end, records)) {
+    errno = EBADMSG;
+    return KvsReportFileError("read", KvsRawWordLog(vardir, stem));
+  }
+  deletions.append(KvsBytesOf(records.data(), records.size()));
   return true;
 }
 
@@ -245,9 +287,10 @@ int KvsPrepareRawLogs(const std::string& vardir, std::span<const std::string> st
                       const KvsSpreadFunc& spread, const KvsSplitNowFunc& split_now) {
   bool whole = true;
   HeldWords held(static_cast<bool>(split_now));
-  for (const std::string& stem : stems) whole &= PrepareWordLog(vardir, stem, spread, held);
+  std::vector<WordLogEnd> ends(stems.size());
+  for (size_t i = 0; i < stems.size(); ++i) whole &= PrepareWordLog(vardir, stems[i], spread, held, ends[i]);
   std::string deletions;
-  for (const std::string& stem : stems) whole &= CollectDelLog(vardir, stem, deletions);
+  for (size_t i = 0; i < stems.size(); ++i) whole &= CollectDelLog(vardir, stems[i], ends[i], deletions);
   whole &= AppendToLog(KvsSplitterDelLog(vardir), deletions);
   if (held.holding()) {
     whole = whole && SplitHeldWords(vardir, held.words(), !deletions.empty(), spread, split_now);

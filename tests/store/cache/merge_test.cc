@@ -100,6 +100,35 @@ TEST(MergeTest, LeavesAPairThatAnIndexerOpensAfterTheNoteForTheNext) {
   EXPECT_TRUE(opened_in_time);
 }
 
+// The documents of a word log cut in the middle, which its deletion log names all, would lose their words
+// past the cut. The merge says so, keeps the pair, and leaves the tree as it was.
+TEST(MergeTest, KeepsTheTreeAndAPairWhoseWordLogWasCut) {
+  constexpr int kDocuments = 101;
+  const auto logs = [](int stamp, int64_t word) {
+    std::pair<std::string, std::string> made;
+    for (int url_id = 1; url_id <= kDocuments; ++url_id) {
+      made.first += Integers({stamp, url_id, 0, 0, 0, 0, 1, word, 2, 1});
+      made.second += Integers({stamp, url_id});
+    }
+    return made;
+  };
+  const WorkDirectory var;
+  const auto [words, deletions] = logs(100, 0x10);
+  var.Put("raw/1.wrd", words);
+  var.Put("raw/1.del", deletions);
+  ASSERT_EQ(Merge(var), 0);
+  const WorkDirectory::Contents tree = var.Files("tree");
+  const auto [changed, changes] = logs(200, 0x20);
+  const std::string cut = changed.substr(0, changed.size() / 2);
+  var.Put("raw/2.wrd", cut);
+  var.Put("raw/2.del", changes);
+  const RunResult merge = RunProgram(MergeCommand(var));
+  EXPECT_EQ(merge.status, 1);
+  EXPECT_THAT(merge.errors, HasSubstr("read('" + var.path() + "raw/2.wrd') error: Bad message\n"));
+  EXPECT_TRUE(var.Files("tree") == tree);
+  EXPECT_TRUE(var.Files("raw") == (WorkDirectory::Contents{{"2.del", changes}, {"2.wrd", cut}}));
+}
+
 // The logs change document 1 twice, store and then delete 3, and delete some others. The last record is
 // split across a rotation.
 class InterruptedMergeTest : public testing::Test {

@@ -192,6 +192,41 @@ TEST_F(PreparerTest, KeepsWhatStandsBeforeABadRecord) {
   }
 }
 
+// A torn last record is the last that its writer began: its deletion may come after pure deletions, but no
+// deletion may come after it. One that does shows a word log cut before the records of those documents.
+TEST_F(PreparerTest, DropsATornLastRecordButRefusesAWordLogCutBeforeOthers) {
+  const std::string torn = Integers({101, 8, 0, 0, 0, 0, 1, /**/ 5, 2, 1}).substr(0, 30);
+  const std::string too_short_to_name = torn.substr(0, 5);
+  struct Case {
+    const char* what;
+    std::string words;
+    std::string deletions;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"torn", record_ + torn, Integers({100, 7, 101, 8}), false},
+      {"torn after pure deletions", record_ + torn, Integers({100, 7, 100, 9, 101, 3, 101, 8}), false},
+      {"torn alone, its deletion before a rotation", torn, "", false},
+      {"torn within what names it", record_ + too_short_to_name, Integers({100, 7, 101, 8}), false},
+      {"cut", record_ + torn, Integers({100, 7, 101, 8, 102, 9}), true},
+      {"cut alone", torn, Integers({101, 8, 102, 9}), true},
+      {"cut within what names a record", record_ + too_short_to_name, Integers({100, 7, 101, 8, 102, 9}),
+       true},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", each.words);
+    var.Put("raw/1.del", each.deletions);
+    const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
+    EXPECT_EQ(outcome.result, each.damaged ? 1 : 0);
+    std::string errors = "Read word log error: No data available\n";
+    if (each.damaged) errors += "read('" + var.path() + "raw/1.wrd') error: Bad message\n";
+    EXPECT_EQ(outcome.errors, errors);
+    EXPECT_EQ(var.Get("splitter/del.log"), each.damaged ? "" : each.deletions);
+  }
+}
+
 TEST_F(PreparerTest, FailsOnWhatItCannotReadOrWrite) {
   // A directory can be opened for reading, but neither read nor opened for writing.
   const std::pair<const char*, const char*> cases[] = {
