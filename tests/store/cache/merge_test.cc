@@ -79,9 +79,9 @@ TEST(MergeTest, LeavesAPairThatAnIndexerOpensAfterTheNoteForTheNext) {
     for (int file = 0; file < kLeftInSplitter; ++file) var.Put(KvsFormat("splitter/%d", file), "");
     const std::filesystem::path first = std::filesystem::directory_iterator(var.path() + "splitter")->path();
 
+    TestEngine indexer("VarDir " + var.path());
     Process merge(MergeCommand(var));
     ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(first) || !merge.Running(); }));
-    TestEngine indexer("VarDir " + var.path());
     ASSERT_EQ(KvsOpenWordLogs(indexer.config, indexer.worker.db.error_text), kDone);
     ASSERT_TRUE(KvsAppendWhole(indexer.config.del_log_fd.get(), Integers({300, 7})));
     opened_in_time = !std::filesystem::is_empty(var.path() + "splitter");
