@@ -40,7 +40,9 @@ std::optional<std::string> Resolve(const KvsUrl& link, const KvsUrl& base) {
   const std::string_view scheme = part(&KvsUrl::schema);
   const bool has_host = !KvsEqualsNoCase(scheme, "file") && !KvsEqualsNoCase(scheme, "htdb");
   if (foreign && has_host && link.hostinfo.empty()) return std::nullopt;
-  if (!KvsIsLocalScheme(scheme) && part(&KvsUrl::hostinfo).empty()) return std::nullopt;
+  // A port or a login alone names no host either.
+  const KvsUrl& site = link.hostinfo.empty() && !foreign ? base : link;
+  if (!KvsIsLocalScheme(scheme) && (site.hostinfo.empty() || site.hostname.empty())) return std::nullopt;
   std::string url;
   url.reserve(kMaxUrlLength);
   url.append(scheme).append(":");

@@ -17,6 +17,12 @@
 namespace quorvant {
 namespace {
 
+/// Whether `url` is of a scheme that is fetched from a host, and names none. A port or a login alone is no
+/// host.
+bool LacksHost(const KvsUrl& url) {
+  return !url.schema.empty() && !KvsIsLocalScheme(url.schema) && url.hostname.empty();
+}
+
 /// Whether the filters and the server table take `location`, which is normalised and split into `target`.
 bool IsIndexed(const KvsStep& step, std::string& location, KvsUrl& target) {
   const KvsWorker& worker = step.worker;
@@ -25,7 +31,9 @@ bool IsIndexed(const KvsStep& step, std::string& location, KvsUrl& target) {
   KvsLogForWorker(worker, kLogDebug, "\"%s\" : '%s'", location.c_str(), reason.c_str());
   if (verdict == kDisallow) return false;
 
-  if (const auto result = KvsSplitUrl(target, location); result != kUrlParsed) {
+  KvsUrlResult result = KvsSplitUrl(target, location);
+  if (result == kUrlParsed && LacksHost(target)) result = kUrlMalformed;
+  if (result != kUrlParsed) {
     KvsLogForWorker(worker, kLogError, "%s: '%s'",
                     result == kUrlTooLong ? "Redirect URL too long" : "Error in redirect URL",
                     location.c_str());

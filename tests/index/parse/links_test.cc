@@ -81,8 +81,8 @@ TEST(Links, CarryTheirOwnServersSettingsAndBringItsRobotsFile) {
   EXPECT_TRUE(page.config.have_targets);
 }
 
-// The robots.txt of a link is that of the site where it is fetched, and a link that finds no host anywhere
-// is no link.
+// The robots.txt of a link is that of the site where it is fetched, and a link that finds no host name
+// anywhere is no link, whatever port or login it carries.
 TEST(Links, WithAnEmptyHostTakeTheSiteOfTheirDocument) {
   const struct {
     const char *document, *html;
@@ -92,10 +92,17 @@ TEST(Links, WithAnEmptyHostTakeTheSiteOfTheirDocument) {
       {"http://h/a/page.html", "<a href=http:///x2>", {"http://h/x2", "http://h/robots.txt"}},
       {"http:///a/page.html", "<a href=x>", {}},
       {"http:///a/page.html", "<a href=http:///x>", {}},
+      {"http://h/a/page.html", "<a href=http://:43801/x8.html>", {}},
+      {"http://h/a/page.html", "<a href=//:43801/x9.html>", {}},
+      {"http://h/a/page.html", "<a href=http://@/x10.html>", {}},
+      {"http://h/a/page.html", "<a href=https://u:p@:443/x11.html>", {}},
+      {"http://:43801/a/page.html", "<a href=x12.html>", {}},
+      {"http://h/a/page.html", "<a href=ftp://@:21/x13>", {}},
   };
   for (const auto& c : cases) {
     Page page("Robots yes\nFollow world\nRealm *\n", c.document);
     EXPECT_EQ(page.Scan(c.html).Links(), c.urls) << c.document << ' ' << c.html;
+    EXPECT_THAT(page.Log(), HasSubstr(c.urls.empty() ? "Error in URL: '" : "")) << c.html;
   }
 }
 

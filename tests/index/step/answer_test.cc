@@ -156,6 +156,8 @@ TEST(Answer, RedirectsAreFollowedWithinTheirLimits) {
       {"Disallow */new\n", site.Url("new"), false},
       {"", "http://127.0.0.1:1/new", false},
       {"Follow world\n", "/new", false},
+      {"Follow world\n", "http://:43801/new", false},
+      {"Follow world\n", "http://@/new", false},
       {"", site.Url(std::string(kMaxUrlLength, 'n')), false},
   };
   for (const auto& [settings, location, followed] : cases) {

@@ -46,10 +46,12 @@ TEST(Links, AVisitedUrlIsRememberedAsItWasVisited) {
   EXPECT_EQ(crawl.Row(site.Url("x.html?a=1&b=2")), "200");
 }
 
-// A link with an empty host is fetched from the host of its page, and so is its robots.txt.
+// A link with an empty host is fetched from the host of its page, and so is its robots.txt. One with a port
+// or a login and no host name is no link.
 TEST(Links, ALinkWithAnEmptyHostTakesTheRobotsFileOfItsPage) {
   Site site;
-  site.Put("index.html", Html(Link("///x1") + Link("http:///x2")));
+  const std::string hostless[] = {KvsFormat("http://:%d/x8.html", site.server.port()), "http://@/x10.html"};
+  site.Put("index.html", Html(Link("///x1") + Link("http:///x2") + Link(hostless[0]) + Link(hostless[1])));
   site.Put("x1", "text");
   site.Put("x2", "text");
   site.Put("robots.txt", "User-agent: *\nDisallow: /private\n");
@@ -61,6 +63,8 @@ TEST(Links, ALinkWithAnEmptyHostTakesTheRobotsFileOfItsPage) {
               UnorderedElementsAre(site.Url(), site.Url("x1"), site.Url("x2"), site.Url("robots.txt")));
   EXPECT_EQ(crawl.Row(site.Url("x1")), "200");
   EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr(" 400 ")));
+  for (const std::string& link : hostless)
+    EXPECT_THAT(crawl.engine.Log(), HasSubstr("Error in URL: '" + link));
 }
 
 TEST(Links, AStartUrlWithAQueryKeepsTheCrawlOnItsSite) {
