@@ -1,6 +1,9 @@
 #include "tests/support/nginx.h"
 
+#include <cstdlib>
+
 #include "engine/core/base/text.h"
+#include "tests/support/process.h"
 
 namespace quorvant {
 namespace {
@@ -26,6 +29,14 @@ http {
 }
 )";
 
+// Elliptic keys are quick to make.
+std::string MakeCertificate(const TempDir& files, const std::string& name, const std::string& options) {
+  Shell("cd " + files.path() +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=" + name +
+        " -keyout " + name + ".key -out " + name + ".crt " + options);
+  return files / (name + ".crt");
+}
+
 }  // namespace
 
 Nginx::Nginx(const std::string& root, const std::string& settings, const std::string& listen_options) {
@@ -38,6 +49,19 @@ Nginx::Nginx(const std::string& root, const std::string& settings, const std::st
 
 std::string Nginx::Url(const std::string& path) const {
   return KvsFormat("http://%s:%d%s", kLoopback, port_, path.c_str());
+}
+
+TestAuthority::TestAuthority() {
+  Require(setenv("SSL_CERT_FILE", MakeCertificate(files_, "authority", "").c_str(), 1) == 0, "setenv");
+}
+
+TestAuthority::~TestAuthority() { unsetenv("SSL_CERT_FILE"); }
+
+std::string TestAuthority::ServerSettings(const std::string& names) const {
+  const std::string certificate = MakeCertificate(
+      files_, "server", "-addext subjectAltName=" + names + " -CA authority.crt -CAkey authority.key");
+  return KvsFormat("ssl_certificate %s; ssl_certificate_key %s;", certificate.c_str(),
+                   (files_ / "server.key").c_str());
 }
 
 }  // namespace quorvant

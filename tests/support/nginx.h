@@ -32,4 +32,21 @@ class Nginx {
   std::optional<Process> process_;
 };
 
+/// A certificate authority of a test's own, which the engine trusts while this lives: it is named by
+/// SSL_CERT_FILE, which a configuration reads at its first HTTPS fetch.
+class TestAuthority {
+ public:
+  TestAuthority();
+  TestAuthority(const TestAuthority&) = delete;
+  TestAuthority& operator=(const TestAuthority&) = delete;
+  ~TestAuthority();
+
+  /// The settings of an nginx server block with a certificate of this authority for `names`, such as
+  /// "IP:127.0.0.1,DNS:localhost". Each call makes a new one.
+  std::string ServerSettings(const std::string& names) const;
+
+ private:
+  TempDir files_;
+};
+
 }  // namespace quorvant

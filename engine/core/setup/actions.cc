@@ -200,7 +200,7 @@ void Url(Line line) {
   if ((line.flags & kFlagQueueStartUrls) == 0) return;
   std::string url(WordOf(line));
   if (const KvsServer* server = KvsLookupServer(line.config, url)) {
-    KvsQueueHref(line.config, url, 0, 0, false, server->Tag, server->Category);
+    KvsQueueStartUrl(line.config, url, server->Robots, server->Tag, server->Category);
   }
 }
 

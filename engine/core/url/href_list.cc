@@ -5,6 +5,7 @@
 
 #include "engine/core/base/text.h"
 #include "engine/core/charset/entities.h"
+#include "engine/core/url/url.h"
 
 namespace quorvant {
 namespace {
@@ -61,6 +62,21 @@ int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t ho
   config.hrefs.push_back({std::move(url), referrer, hops, stored, std::string(tag), std::string(category)});
   if (config.hrefs.size() - config.href_sorted > kMaxUnsorted) Sort(config);
   return 1;
+}
+
+int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, std::string_view tag,
+                     std::string_view category) {
+  if (url.size() > kMaxUrlLength) return 0;
+  std::optional<std::string> clean = KvsCleanHref(url);
+  if (!clean) return 0;
+  int listed = 0;
+  KvsUrl parts;
+  if (robots_file && KvsSplitUrl(parts, *clean) == kUrlParsed) {
+    if (std::optional<std::string> robots = KvsRobotsFileOf(parts)) {
+      listed += KvsListHref(config, std::move(*robots), 0, 0, false, tag, category);
+    }
+  }
+  return listed + KvsListHref(config, std::move(*clean), 0, 0, false, tag, category);
 }
 
 int KvsCompareHrefs(const KvsHref& a, const KvsHref& b) { return a.url.compare(b.url); }

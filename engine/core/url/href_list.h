@@ -24,6 +24,12 @@ int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int3
 int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t hops, bool stored,
                 std::string_view tag, std::string_view category);
 
+/// Lists a start URL with hops 0 and no referrer, as KvsQueueHref does, and with `robots_file`, the
+/// robots.txt of its site ahead of it: with one worker the site's rules are then read before any of its
+/// pages. Returns the number of links listed.
+int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, std::string_view tag,
+                     std::string_view category);
+
 /// The order of the sorted part of the list: by the bytes of the URL.
 int KvsCompareHrefs(const KvsHref& a, const KvsHref& b);
 

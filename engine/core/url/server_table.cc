@@ -53,10 +53,9 @@ int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
   if (const KvsUrlResult result = KvsSplitUrl(url, server.url); result != kUrlParsed) {
     return KvsSetConfigError(config, result == kUrlTooLong ? "URL too long" : "Badly formed URL");
   }
-  if (for_indexer && url.schema == "http" && server.Robots) {
-    KvsQueueHref(config, KvsSiteRoot(url) + kRobotsFile, 0, 0, false, server.Tag, server.Category);
+  if (for_indexer) {
+    KvsQueueStartUrl(config, StartOf(server, url), server.Robots, server.Tag, server.Category);
   }
-  if (for_indexer) KvsQueueHref(config, StartOf(server, url), 0, 0, false, server.Tag, server.Category);
   server.url = PrefixOf(server, url, for_indexer);
   return 0;
 }

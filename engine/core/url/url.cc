@@ -109,6 +109,17 @@ int32_t KvsReadPort(std::string_view text) {
 
 std::string KvsSiteRoot(const KvsUrl& url) { return url.schema + "://" + url.hostinfo + '/'; }
 
+std::optional<std::string> KvsRobotsFileOf(const KvsUrl& url) {
+  const bool has_file = KvsEqualsNoCase(url.schema, "http") || KvsEqualsNoCase(url.schema, "https");
+  if (!has_file || url.hostname.empty()) return std::nullopt;
+  return KvsSiteRoot(url) + kRobotsFile;
+}
+
+bool KvsIsWebRobotsFile(std::string_view url) {
+  KvsUrl parts;
+  return KvsSplitUrl(parts, url) == kUrlParsed && KvsIsSiteRobotsFile(parts) && KvsRobotsFileOf(parts);
+}
+
 uint32_t KvsSiteId(const KvsUrl& url) { return KvsComputeCrc32(KvsSiteRoot(url)); }
 
 bool KvsIsLocalScheme(std::string_view schema) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,17 @@ inline int32_t KvsPortOf(const KvsUrl& url) { return url.port != 0 ? url.port : 
 
 /// The URL of the root of `url`'s site.
 std::string KvsSiteRoot(const KvsUrl& url);
+
+/// The robots.txt of `url`'s site, for a site of http or https, in any letter case, that names a host. The
+/// other schemes have no such file.
+std::optional<std::string> KvsRobotsFileOf(const KvsUrl& url);
+
+/// Whether `url` is the robots.txt at the root of a site, the only one that has a say about the site.
+inline bool KvsIsSiteRobotsFile(const KvsUrl& url) { return url.path == "/" && url.filename == kRobotsFile; }
+
+/// Whether the text `url` is the robots.txt at the root of a site of http or https, as KvsRobotsFileOf gives
+/// it. Such a file is stored and selected ahead of the URLs that came with it.
+bool KvsIsWebRobotsFile(std::string_view url);
 
 /// The checksum of that URL, by which cache files know the site.
 uint32_t KvsSiteId(const KvsUrl& url);

@@ -115,13 +115,14 @@ bool PassesRobotRules(const KvsWorker& worker, const Link& link) {
   return false;
 }
 
-// The robots.txt of the site that an http link was resolved to, which may be that of `base`.
-std::optional<std::string> RobotsFileOf(const Link& link) {
+// The robots.txt of the site that a link was resolved to, which may be that of `base`: for a link that names
+// its scheme, and for a relative one that a base tag takes to another site.
+std::optional<std::string> RobotsFileOf(const KvsLinkSource& source, const Link& link) {
   KvsUrl site;
-  if (!KvsEqualsNoCase(link.parts.schema, "http") || KvsSplitUrl(site, link.url) != kUrlParsed) {
-    return std::nullopt;
-  }
-  return KvsSiteRoot(site) + kRobotsFile;
+  if (KvsSplitUrl(site, link.url) != kUrlParsed) return std::nullopt;
+  if (link.parts.schema.empty() && KvsSiteRoot(site) == KvsSiteRoot(source.url)) return std::nullopt;
+  std::optional<std::string> file = KvsRobotsFileOf(site);
+  return file != link.url ? file : std::nullopt;
 }
 
 void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& target) {
@@ -131,10 +132,11 @@ void Queue(const KvsLinkSource& source, const Link& link, const KvsServer& targe
       config.have_targets = true;
     }
   };
-  std::optional<std::string> robots_file = target.Robots ? RobotsFileOf(link) : std::nullopt;
+  std::optional<std::string> robots_file = target.Robots ? RobotsFileOf(source, link) : std::nullopt;
   const KvsResourceLock lock(config, kResourceTargets);
-  queue(link.url, source.document.rec_id, source.document.hops + 1);
+  // Ahead of the link, so that the rules of its site come due first.
   if (robots_file) queue(std::move(*robots_file), 0, 0);
+  queue(link.url, source.document.rec_id, source.document.hops + 1);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ struct KvsLinkSource {
 void KvsSetLinkBase(KvsLinkSource& source, std::string_view href);
 
 /// Resolves a link and, when the limit of hops, the filters, the server table and the robots rules allow it,
-/// queues it together with the robots.txt of an http site that it names. Gives the absolute URL of an
-/// accepted link, also when it was listed already; the reason for a refusal is logged as a detail. A link to
-/// the network that names no host name is refused.
+/// queues it behind the robots.txt of the http or https site that it names, or that a base tag takes it to.
+/// Gives the absolute URL of an accepted link, also when it was listed already; the reason for a refusal is
+/// logged as a detail. A link to the network that names no host name is refused.
 std::optional<std::string> KvsFollowLink(const KvsLinkSource& source, std::string_view written);
 
 }  // namespace quorvant

@@ -101,9 +101,6 @@ inline bool KvsStopAsked(const KvsWorker& worker) { return worker.state == kStop
 /// Whether the body is needed even if it has not changed. A copy has no words, and its original may be gone.
 inline bool KvsNeedsBody(const KvsStep& step) { return step.force || KvsIsMarkedCopy(step.document); }
 
-/// Whether `url` is the robots.txt at the root of a site, the only one that has a say about the site.
-inline bool KvsIsSiteRobotsFile(const KvsUrl& url) { return url.path == "/" && url.filename == kRobotsFile; }
-
 /// Drops the site's rules if the document is its robots.txt, and does nothing if it is not.
 KvsStatus KvsWithdrawRobotRules(KvsStep& step);
 

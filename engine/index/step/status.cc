@@ -23,13 +23,14 @@ bool LacksHost(const KvsUrl& url) {
   return !url.schema.empty() && !KvsIsLocalScheme(url.schema) && url.hostname.empty();
 }
 
-/// Whether the filters and the server table take `location`, which is normalised and split into `target`.
-bool IsIndexed(const KvsStep& step, std::string& location, KvsUrl& target) {
+/// The entry that takes `location` if the filters let it pass. `location` is normalised and split into
+/// `target`.
+const KvsServer* EntryOf(const KvsStep& step, std::string& location, KvsUrl& target) {
   const KvsWorker& worker = step.worker;
   std::string reason;
   const KvsFilterAction verdict = KvsCheckUrlFilters(step.config, location, reason);
   KvsLogForWorker(worker, kLogDebug, "\"%s\" : '%s'", location.c_str(), reason.c_str());
-  if (verdict == kDisallow) return false;
+  if (verdict == kDisallow) return nullptr;
 
   KvsUrlResult result = KvsSplitUrl(target, location);
   if (result == kUrlParsed && LacksHost(target)) result = kUrlMalformed;
@@ -37,14 +38,12 @@ bool IsIndexed(const KvsStep& step, std::string& location, KvsUrl& target) {
     KvsLogForWorker(worker, kLogError, "%s: '%s'",
                     result == kUrlTooLong ? "Redirect URL too long" : "Error in redirect URL",
                     location.c_str());
-    return false;
+    return nullptr;
   }
   // A relative one is not resolved, so not even the entry for the whole world can take it.
-  if (target.schema.empty() || KvsLookupServer(step.config, location) == nullptr) {
-    KvsLogForWorker(worker, kLogDebug, "\"%s\" : no Server command", location.c_str());
-    return false;
-  }
-  return true;
+  const KvsServer* entry = target.schema.empty() ? nullptr : KvsLookupServer(step.config, location);
+  if (entry == nullptr) KvsLogForWorker(worker, kLogDebug, "\"%s\" : no Server command", location.c_str());
+  return entry;
 }
 
 /// Whether this document may lead there.
@@ -61,9 +60,16 @@ void FollowRedirect(KvsStep& step) {
   if (server.Follow == kFollowPage || document.hops >= server.MaxHops || !step.location) return;
   std::string& location = *step.location;
   KvsUrl target;
-  if (!IsIndexed(step, location, target) || !IsInReach(step, location, target)) return;
+  const KvsServer* entry = EntryOf(step, location, target);
+  if (entry == nullptr || !IsInReach(step, location, target)) return;
 
+  const std::optional<std::string> robots_file = entry->Robots ? KvsRobotsFileOf(target) : std::nullopt;
   const KvsResourceLock lock(step.config, kResourceTargets);
+  // Ahead of the target, so that the rules of its site come due first.
+  if (robots_file && *robots_file != location &&
+      KvsQueueHref(step.config, *robots_file, 0, 0, false, entry->Tag, entry->Category) != 0) {
+    step.config.have_targets = true;
+  }
   if (KvsQueueHref(step.config, location, document.rec_id, document.hops + 1, false, server.Tag,
                    server.Category) != 0) {
     step.config.have_targets = true;

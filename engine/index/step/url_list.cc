@@ -10,6 +10,7 @@
 #include "engine/core/base/text.h"
 #include "engine/core/records/callbacks.h"
 #include "engine/core/url/href_list.h"
+#include "engine/core/url/server_table.h"
 #include "engine/core/url/url.h"
 #include "engine/index/step/stages.h"
 #include "engine/store/sql/restrictions.h"
@@ -58,8 +59,12 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
 }
 
 KvsStatus Add(KvsConfig& config, const std::string& url) {
+  std::string taken = url;
+  const KvsServer* server = KvsLookupServer(config, taken);
   const KvsResourceLock lock(config, kResourceTargets);
-  if (KvsQueueHref(config, url, 0, 0, false, "", "") != 0) config.have_targets = true;
+  if (KvsQueueStartUrl(config, url, server != nullptr && server->Robots, "", "") != 0) {
+    config.have_targets = true;
+  }
   return kDone;
 }
 

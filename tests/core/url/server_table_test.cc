@@ -40,16 +40,18 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
   }
 }
 
-TEST(ServerTable, QueuesStartUrlsAsWrittenAndTheRobotsFileOfHttpSites) {
+TEST(ServerTable, QueuesStartUrlsAsWrittenBehindTheRobotsFileOfWebSites) {
   const std::string text =
-      "Tag t\nCategory 01\nServer http://a:81/d/p.html\nServer https://b/\nRealm http://c/*\n"
-      "Tag\nRobots no\nServer http://d?q\nServer http://e\nURL http://a:81/d/x/../q.html\nURL "
-      "http://elsewhere/";
+      "Tag t\nCategory 01\nServer http://a:81/d/p.html\nServer HTTPS://b/\nServer ftp://f/\n"
+      "Realm http://c/*\nTag\nRobots no\nServer http://d?q\nServer http://e\n"
+      "URL http://a:81/d/x/../q.html\nURL http://elsewhere/\nURL http://c/x.html";
   const TestEngine engine(text, kFlagQueueStartUrls);
   std::vector<std::string> links;
   for (const KvsHref& href : engine.config.hrefs) links.push_back(href.url + ' ' + href.tag + href.category);
-  EXPECT_THAT(links, ElementsAre("http://a:81/robots.txt t01", "http://a:81/d/p.html t01", "https://b/ t01",
-                                 "http://d/?q 01", "http://e/ 01", "http://a:81/d/q.html t01"));
+  EXPECT_THAT(
+      links, ElementsAre("http://a:81/robots.txt t01", "http://a:81/d/p.html t01", "HTTPS://b/robots.txt t01",
+                         "HTTPS://b/ t01", "ftp://f/ t01", "http://d/?q 01", "http://e/ 01",
+                         "http://a:81/d/q.html t01", "http://c/robots.txt t01", "http://c/x.html t01"));
   EXPECT_TRUE(TestEngine(text, kFlagForce).config.hrefs.empty());
 }
 

@@ -7,7 +7,6 @@ namespace {
 
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::UnorderedElementsAre;
 using Urls = std::set<std::string>;
 
 constexpr std::string_view kWorld = "Robots no\nFollow world\nServer http://h/\n";
@@ -29,7 +28,7 @@ TEST(Links, AreResolvedAgainstTheDocument) {
       {"<a href=x><meta name=robots content=nofollow><a href=y>", "http://h/a/b/x"},
   };
   for (const auto& [html, url] : cases) {
-    Page page("Follow world\nServer http://h/\n");
+    Page page("Follow world\nServer http://h/\nRobots no\nRealm *\n");
     EXPECT_EQ(page.Scan(html).Links(), Urls{url}) << html;
   }
 }
@@ -72,13 +71,30 @@ TEST(Links, TakeAHostOnlyFromADocumentOfTheirOwnScheme) {
 TEST(Links, CarryTheirOwnServersSettingsAndBringItsRobotsFile) {
   Page page("Server http://h/\nTag t\nCategory 01\nServer http://o/\nRobots no\nServer http://bare/\n");
   page.config.have_targets = false;
-  page.Scan("<a href=http://o/x><a href=http://bare/>");
+  page.Scan("<a href=http://o/x><a href=http://bare/><a href=http://o/robots.txt>");
   using testing::FieldsAre;
   EXPECT_THAT(page.config.hrefs,
-              UnorderedElementsAre(FieldsAre("http://o/x", 7, 3, false, "t", "01"),
-                                   FieldsAre("http://o/robots.txt", 0, 0, false, "t", "01"),
+              testing::ElementsAre(FieldsAre("http://o/robots.txt", 0, 0, false, "t", "01"),
+                                   FieldsAre("http://o/x", 7, 3, false, "t", "01"),
                                    FieldsAre("http://bare/", 7, 3, false, "t", "01")));
   EXPECT_TRUE(page.config.have_targets);
+}
+
+// That of a site that the link names, or that a base tag leads to, and only of a site of the web.
+TEST(Links, BringTheRobotsFileOfTheWebSiteTheyLeadTo) {
+  const std::pair<const char*, Urls> cases[] = {
+      {"<a href=https://o:8443/x>", {"https://o:8443/x", "https://o:8443/robots.txt"}},
+      {"<a href=HTTPS://o/x>", {"HTTPS://o/x", "HTTPS://o/robots.txt"}},
+      {"<a href=http://h/y>", {"http://h/y", "http://h/robots.txt"}},
+      {"<a href=y>", {"http://h/a/b/y"}},
+      {"<base href=https://o/d/><a href=x>", {"https://o/d/x", "https://o/robots.txt"}},
+      {"<base href=/d/><a href=x>", {"http://h/d/x"}},
+      {"<a href=ftp://f/x>", {"ftp://f/x"}},
+      {"<a href=news://n/group>", {"news://n/group"}},
+  };
+  for (const auto& [html, urls] : cases) {
+    EXPECT_EQ(Page("Follow world\nServer http://h/\n").Scan(html).Links(), urls) << html;
+  }
 }
 
 // The robots.txt of a link is that of the site where it is fetched, and a link that finds no host name

@@ -182,7 +182,7 @@ TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
   trusting.Run();
   unsetenv("SSL_CERT_FILE");
   EXPECT_THAT(trusting.Find("cloudberry"), ElementsAre(url));
-  EXPECT_EQ(server.AccessLog(), "GET / 200 - - - -\n");
+  EXPECT_EQ(server.AccessLog(), "GET /robots.txt 404 - - - -\nGET / 200 - - - -\n");
 }
 
 TEST(Crawl, ReportsItsStagesAndNeverHoldsTwoResources) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "engine/core/base/text.h"
 #include "engine/core/url/filters.h"
 #include "engine/engine.h"
 #include "tests/index/step/sites.h"
@@ -8,7 +9,9 @@ namespace quorvant {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 std::string Rules(const std::string& path) { return Ok("User-agent: *\nDisallow: " + path, "text/plain"); }
 
@@ -77,6 +80,53 @@ TEST(Robots, OnlySomeEventsWithdrawTheRules) {
     event(crawl);
     crawl.Revisit();
     EXPECT_EQ(RulesInForce(crawl), std::vector<std::string>(withdraws ? 0 : 1, "/private"));
+  }
+}
+
+TEST(Robots, AreReadOnHttpsSites) {
+  const TestAuthority authority;
+  const TempDir root;
+  root.Write("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  root.Write("index.html", Html("cloudberry " + Link("private/p.html")));
+  root.Write("private/p.html", Html("secret"));
+  const Nginx server(root.path(), authority.ServerSettings("IP:127.0.0.1"), "ssl");
+  const std::string url = KvsFormat("https://127.0.0.1:%d/", server.port());
+  Crawl crawl("Server " + url);
+  crawl.Run();
+
+  EXPECT_EQ(server.AccessLog(), "GET /robots.txt 200 - - - -\nGET / 200 - - - -\n");
+  EXPECT_THAT(crawl.Urls(), ElementsAre(url, url + "robots.txt"));
+  EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
+  EXPECT_THAT(crawl.Find("cloudberry"), ElementsAre(url));
+}
+
+// One worker reads the rules of a host before any other page of it, in every order of selection, when a
+// redirect or a link leads there first.
+TEST(Robots, OfAHostThatARedirectOrALinkLeadsToAreReadFirst) {
+  Site site("location = /go { return 302 http://localhost:$server_port/private/x; }");
+  const std::string other = KvsFormat("http://localhost:%d/", site.server.port());
+  site.Put("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  const struct {
+    const char* name;
+    std::string settings, link;
+  } cases[] = {
+      {"redirect", "Realm " + other + "*\n", "/go"},
+      {"redirect under Follow world", "Follow world\n", "/go"},
+      {"link", "Realm " + other + "*\n", other + "private/vialink"},
+  };
+  const std::pair<const char*, int> orders[] = {
+      {"", 0}, {"", kFlagOrderByTime}, {"", kFlagOrderByHops}, {"", kFlagOrderByTime | kFlagOrderByHops}};
+  for (const auto& c : cases) {
+    for (const auto& [ids, flags] : orders) {
+      SCOPED_TRACE(c.name + KvsFormat(", %sflags %d", ids, flags));
+      site.Put("index.html", Html(Link(c.link)));
+      Crawl crawl(ids + site.ServerLine() + c.settings);
+      crawl.Run(flags);
+      EXPECT_EQ(crawl.Row(other + "robots.txt"), "200");
+      EXPECT_THAT(crawl.database.Lines("SELECT url FROM url WHERE url LIKE '%/private/%'"), IsEmpty());
+      EXPECT_THAT(crawl.engine.Log(), HasSubstr("Deleting URL: robots.txt: '/private/'"));
+      EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/private/")));
+    }
   }
 }
 

@@ -120,6 +120,17 @@ TEST_F(RunInit, QueuesTheEntriesOfTheList) {
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/joined.html"));
 }
 
+TEST_F(RunInit, QueuesTheRobotsFileOfAListedWebSiteAheadOfTheEntry) {
+  Crawl realms("Realm http://a/*\nRealm HTTPS://b/*\nRobots no\nRealm *\n");
+  realms.engine.config.url_list_file =
+      files.Write("list", "http://a/x\nHTTPS://b/y\nhttp://c/z\nftp://a/w\n");
+  EXPECT_EQ(KvsProcessNextTarget(realms.engine.worker, kFlagInit | kFlagAddUrlList), kDone);
+  std::vector<std::string> urls;
+  for (const KvsHref& href : realms.engine.config.hrefs) urls.push_back(href.url);
+  EXPECT_THAT(urls, ElementsAre("http://a/robots.txt", "http://a/x", "HTTPS://b/robots.txt", "HTTPS://b/y",
+                                "http://c/z", "ftp://a/w"));
+}
+
 TEST_F(RunInit, AListRemovesWhatItMatchesAndNothingElse) {
   AddRowsThatAreNotDue();
   // Cut to the limit, the last entry would match every URL.
