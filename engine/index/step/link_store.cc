@@ -1,9 +1,11 @@
 #include "engine/index/step/link_store.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "engine/core/db/db.h"
 #include "engine/core/url/href_list.h"
+#include "engine/core/url/url.h"
 #include "engine/store/sql/url_table.h"
 
 namespace quorvant {
@@ -13,10 +15,21 @@ constexpr size_t kMaxWrittenUrlLength = 127;
 
 bool Written(const KvsHref& link) { return link.url.size() <= kMaxWrittenUrlLength; }
 
+// The links from `href_next` on, with the robots.txt files of web sites first: each then gets its row ahead
+// of the pages of its site that came with it, even where a sort of the list put them in front of it.
+std::vector<size_t> StoringOrder(const KvsConfig& config) {
+  std::vector<size_t> order(config.hrefs.size() - std::min(config.href_next, config.hrefs.size()));
+  std::iota(order.begin(), order.end(), config.href_next);
+  std::stable_partition(order.begin(), order.end(), [&](size_t i) {
+    return !config.hrefs[i].stored && KvsIsWebRobotsFile(config.hrefs[i].url);
+  });
+  return order;
+}
+
 int StoreFromNext(KvsWorker& worker, KvsHrefMarks* marks) {
   KvsConfig& config = *worker.config;
   int count = 0;
-  for (size_t i = config.href_next; i < config.hrefs.size(); ++i) {
+  for (const size_t i : StoringOrder(config)) {
     KvsHref& link = config.hrefs[i];
     if (link.stored) continue;
     if (Written(link) &&

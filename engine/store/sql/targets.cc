@@ -1,11 +1,13 @@
 #include "engine/store/sql/targets.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "engine/core/base/text.h"
 #include "engine/core/db/db.h"
 #include "engine/core/db/frame.h"
+#include "engine/core/url/url.h"
 #include "engine/store/sql/restrictions.h"
 
 namespace quorvant {
@@ -28,6 +30,10 @@ KvsDocument ReadTarget(const KvsDbRow& row) {
   target.last_mod_time = row.Long(kLastModTime);
   return target;
 }
+
+// Such a row goes ahead of the rest of its batch, which keeps the order asked for: the rules of a site are
+// then read before the pages that came due with them, whatever their ids.
+bool IsRobotsFile(const KvsDocument& target) { return KvsIsWebRobotsFile(target.url); }
 
 std::string OrderText(int flags) {
   std::string order = flags & kFlagOrderByTime ? " ORDER BY next_index_time" : "";
@@ -53,6 +59,7 @@ KvsStatus Refill(KvsWorker& worker, int flags) {
       worker, KvsFormat(kSelectDueRows, KvsNow()) + KvsJoinRestrictions(config, KvsLimitOrder::kWithoutTime) +
                   OrderText(flags) + KvsFormat(" LIMIT %zu", kTargetBatchSize));
   for (const KvsDbRow& row : rows) config.targets.push_back(ReadTarget(row));
+  std::stable_partition(config.targets.begin(), config.targets.end(), IsRobotsFile);
   if (!rows.empty()) {
     KvsDbExecute(worker, KvsFormat("UPDATE url SET next_index_time=%d WHERE rec_id in (%s)",
                                    KvsTimeAfter(kTargetLease), KvsJoinIds(rows, kRecId).c_str()));

@@ -114,8 +114,11 @@ TEST(Robots, OfAHostThatARedirectOrALinkLeadsToAreReadFirst) {
       {"redirect under Follow world", "Follow world\n", "/go"},
       {"link", "Realm " + other + "*\n", other + "private/vialink"},
   };
-  const std::pair<const char*, int> orders[] = {
-      {"", 0}, {"", kFlagOrderByTime}, {"", kFlagOrderByHops}, {"", kFlagOrderByTime | kFlagOrderByHops}};
+  const std::pair<const char*, int> orders[] = {{"", 0},
+                                                {"", kFlagOrderByTime},
+                                                {"", kFlagOrderByHops},
+                                                {"", kFlagOrderByTime | kFlagOrderByHops},
+                                                {"UseCRC32UrlId yes\n", 0}};
   for (const auto& c : cases) {
     for (const auto& [ids, flags] : orders) {
       SCOPED_TRACE(c.name + KvsFormat(", %sflags %d", ids, flags));

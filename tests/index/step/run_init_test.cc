@@ -171,6 +171,17 @@ TEST_F(LinkStore, GoesOnFromTheLinkThatFailed) {
   EXPECT_EQ(crawl.Row("http://h/bad", "referrer,hops,tag,category"), "7 2 tag 01");
 }
 
+// The list sorts itself once it has grown by 257 links, and so puts a page before its site's robots.txt.
+TEST_F(LinkStore, WritesTheRobotsFileOfASiteAheadOfThePagesThatCameWithIt) {
+  KvsQueueHref(config, "https://o/robots.txt", 0, 0, false, "", "");
+  KvsQueueHref(config, "https://o/private/x", 7, 1, false, "", "");
+  for (int i = 0; i < 300; ++i) KvsQueueHref(config, KvsFormat("http://h/%03d", i), 7, 1, false, "", "");
+  ASSERT_GT(config.href_sorted, 0U);
+  EXPECT_EQ(KvsSaveHrefs(worker), 302);
+  EXPECT_THAT(crawl.database.Lines("SELECT url FROM url ORDER BY rec_id LIMIT 3"),
+              ElementsAre("https://o/robots.txt", "http://h/000", "http://h/001"));
+}
+
 TEST_F(LinkStore, ForgetsAListThatHasGrownTooLong) {
   for (size_t i = 0; i < kMaxRememberedHrefs; ++i)
     KvsQueueHref(config, "x" + std::to_string(i), 0, 0, true, "", "");

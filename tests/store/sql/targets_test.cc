@@ -66,6 +66,16 @@ TEST_F(Targets, ComeInTheOrderAskedUnderTheRestrictions) {
   }
 }
 
+TEST_F(Targets, ARobotsFileAtTheRootOfASiteGoesFirstInItsBatch) {
+  Rows(
+      "INSERT INTO url (rec_id,url,hops) VALUES (1,'https://h/private/x',1),(2,'https://h/robots.txt',0),"
+      "(3,'http://h/a',2),(4,'http://h/d/robots.txt',1),(5,'http://o/robots.txt',0),(6,'ftp://f/"
+      "robots.txt',0)");
+  EXPECT_THAT(TakeAll(worker), ElementsAre(2, 5, 1, 3, 4, 6));
+  Rows("UPDATE url SET next_index_time=0");
+  EXPECT_THAT(TakeAll(worker, kFlagOrderByHops), ElementsAre(2, 5, 6, 1, 4, 3));
+}
+
 TEST_F(Targets, AFailedSelectionIsNotNothingDue) {
   Rows("ALTER TABLE url DROP hops");
   EXPECT_FALSE(KvsTakeNextTarget(worker, 0));
