@@ -7,8 +7,10 @@ namespace quorvant {
 enum KvsHttpStatus : int {
   kHttpMovedPermanently = 301,
   kHttpNotModified = 304,
+  kHttpUnauthorized = 401,
   kHttpForbidden = 403,
   kHttpNotFound = 404,
+  kHttpProxyAuthenticationRequired = 407,
   kHttpUnsupportedMediaType = 415,
   kHttpServerError = 500,
   kHttpServiceUnavailable = 503,

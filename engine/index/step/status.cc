@@ -1,5 +1,6 @@
 // The stage that acts on the status of an answer, and follows redirects.
 #include <string>
+#include <string_view>
 
 #include "engine/core/base/text.h"
 #include "engine/core/net/host_cache.h"
@@ -7,6 +8,7 @@
 #include "engine/core/records/log.h"
 #include "engine/core/url/filters.h"
 #include "engine/core/url/href_list.h"
+#include "engine/core/url/http_status.h"
 #include "engine/core/url/server_table.h"
 #include "engine/index/fetch/http.h"
 #include "engine/index/parse/links.h"
@@ -93,6 +95,23 @@ bool IsFromFtpServer(const KvsStep& step) {
   return KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
 }
 
+/// Whether a line of `header` begins with `key`, whatever the case.
+bool HasHeaderLine(std::string_view header, std::string_view key) {
+  while (const auto line = KvsNextToken(header, "\r\n")) {
+    if (KvsStartsWithNoCase(*line, key)) return true;
+  }
+  return false;
+}
+
+/// Whether the answer is a proxy's refusal to pass the request on, or its failure to reach the server, which
+/// says nothing of the document. A proxy names itself in a Via line of each answer that it passes on, so a
+/// 401 or a 500 without one is its own.
+bool IsProxyFailure(const KvsStep& step) {
+  if (step.status == kHttpProxyAuthenticationRequired) return true;
+  return (step.status == kHttpUnauthorized || step.status == kHttpServerError) && KvsPeerOf(step).is_proxy &&
+         !HasHeaderLine(step.header, "Via:");
+}
+
 KvsStatus HandleBadUrl(KvsStep& step) {
   KvsLogForWorker(step.worker, kLogExtra, "Deleting URL");
   if (KvsWithdrawRobotRules(step) != kDone) return kFailed;
@@ -101,7 +120,7 @@ KvsStatus HandleBadUrl(KvsStep& step) {
 
 KvsOutcome ActOnClass(KvsStep& step) {
   const KvsWorker& worker = step.worker;
-  switch (KvsHttpStatusClass(step.status)) {
+  switch (IsProxyFailure(step) ? kClassRetry : KvsHttpStatusClass(step.status)) {
     case kClassOk:
     case kClassPartial:
       if (step.doc_type) return kGoOn;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/base/text.h"
+#include "engine/core/net/host_cache.h"
 #include "engine/engine.h"
 #include "tests/index/step/sites.h"
 #include "tests/support/work_directory.h"
@@ -140,16 +141,30 @@ TEST(Crawl, UrlWeightTakesTheWholeUrlInPlaceOfItsParts) {
               testing::IsSupersetOf({"http", "127", "red", "currant"}));
 }
 
+/// tinyproxy, which admits user:secret alone.
+class Tinyproxy {
+ public:
+  explicit Tinyproxy(const TempDir& files)
+      : process_({"tinyproxy", "-d", "-c",
+                  files.Write(
+                      "proxy.conf",
+                      KvsFormat("Listen 127.0.0.1\nPort %d\nTimeout 30\nBasicAuth user secret\n", port_))}) {
+    WaitForPort(process_, port_);
+  }
+
+  int port() const { return port_; }
+  std::string ProxyLine() const { return KvsFormat("Proxy 127.0.0.1:%d\n", port_); }
+
+ private:
+  int port_ = FreePort();
+  Process process_;
+};
+
 TEST(Crawl, GoesThroughAProxyThatWantsCredentials) {
   Site site;
   site.Put("index.html", Html("mulberry"));
-  const int port = FreePort();
-  Process proxy(
-      {"tinyproxy", "-d", "-c",
-       site.root.Write("proxy.conf",
-                       KvsFormat("Listen 127.0.0.1\nPort %d\nTimeout 30\nBasicAuth user secret\n", port))});
-  WaitForPort(proxy, port);
-  const std::string through_proxy = KvsFormat("Proxy 127.0.0.1:%d\n", port) + site.ServerLine();
+  const Tinyproxy proxy(site.root);
+  const std::string through_proxy = proxy.ProxyLine() + site.ServerLine();
 
   Crawl refused(through_proxy);
   refused.Run();
@@ -159,6 +174,41 @@ TEST(Crawl, GoesThroughAProxyThatWantsCredentials) {
   admitted.Run();
   EXPECT_THAT(admitted.Find("mulberry"), ElementsAre(site.Url()));
   EXPECT_THAT(admitted.engine.Log(), Not(HasSubstr(KvsEncodeBase64("user:secret"))));
+}
+
+TEST(Crawl, AProxysOwnRefusalOrFailureIsToBlameAndTheSiteStays) {
+  // tinyproxy passes a server's answer on with a Via line, and gives its own without one.
+  const TempDir proxy_files;
+  const Tinyproxy proxy(proxy_files);
+  const struct {
+    const char* login;  // In place of user:secret on the revisit.
+    bool site_stops;
+    const char* row;
+  } cases[] = {{"", false, "407 24"}, {"user:wrong", false, "401 24"}, {"user:secret", true, "500 24"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Site site(R"(location /locked/ { auth_basic "vault"; auth_basic_user_file none; })");
+    site.Put("robots.txt", "User-agent: *\nDisallow: /private/");
+    site.Put("index.html", Html("mulberry " + Link("a.html") + Link("locked/b.html")));
+    site.Put("a.html", Html("elderberry"));
+    site.Put("locked/b.html", Html("cloudberry"));
+    Crawl crawl("DeleteBad yes\nProxyAuthBasic user:secret\n" + proxy.ProxyLine() + site.ServerLine());
+    crawl.Run();
+    const std::vector<std::string> urls = crawl.Urls();
+    ASSERT_THAT(urls, ElementsAre(site.Url(), site.Url("a.html"), site.Url("robots.txt")));
+    const std::vector<std::string> words = crawl.database.Lines("SELECT count(*) FROM dict");
+
+    for (KvsServer& server : crawl.engine.config.servers) server.ProxyAuthBasic = KvsEncodeBase64(c.login);
+    if (c.site_stops) site.server.Stop();
+    crawl.Revisit();
+    EXPECT_EQ(crawl.Urls(), urls);
+    for (const std::string& url : urls) EXPECT_EQ(crawl.Row(url, "status," + kHoursToWait), c.row) << url;
+    EXPECT_EQ(crawl.database.Lines("SELECT count(*) FROM dict"), words);
+    EXPECT_THAT(crawl.Find("elderberry"), ElementsAre(site.Url("a.html")));
+    EXPECT_THAT(crawl.database.Lines("SELECT path FROM robots"), ElementsAre("/private/"));
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 3);
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, site.server.port()), 0);
+  }
 }
 
 TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
