@@ -76,7 +76,9 @@ KvsStatus TakeChecksum(KvsStep& step) {
   step.changed = step.body_crc != step.document.crc32 || KvsIsMarkedCopy(step.document) ||
                  HasNoStoredBody(step.document);
   if (!step.server->Clones) return kDone;
-  const int32_t original = KvsFindOriginal(step.worker, step.body_crc, step.doc_size);
+  // Only a document of the same type was read as this one is: one of another type may hold none of the words
+  // and have followed none of the links that this one gives.
+  const int32_t original = KvsFindOriginal(step.worker, step.body_crc, step.doc_size, step.stored_type);
   if (original != step.document.rec_id) step.duplicate_of = original;
   return KvsDbFailed(step.worker.db) ? kFailed : kDone;
 }

@@ -107,13 +107,14 @@ KvsStatus KvsWriteIndexedUrl(KvsWorker& worker, const KvsIndexedUrl& row) {
   return KvsDbExecute(worker, statement);
 }
 
-int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize) {
+int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize, std::string_view content_type) {
   if (crc32 == 0 || docsize == 0)
     return 0;  // A size of 0 would find just the rows that are marked as copies.
   const KvsDbResult rows = KvsDbQuery(
       worker, KvsFormat("SELECT rec_id FROM url WHERE crc32=%d AND (status=200 OR status=304 OR status=206) "
-                        "AND docsize=%d",
-                        crc32, docsize));
+                        "AND docsize=%d AND content_type=",
+                        crc32, docsize) +
+                  ContentTypeLiteral(worker, content_type));
   int32_t least = FirstNumber(rows);
   for (const KvsDbRow& row : rows) least = std::min(least, row.Int(0));
   return least;

@@ -73,6 +73,24 @@ TEST(Crawl, ACopyGetsItsWordsWhenItsOriginalChangesOrGoes) {
   }
 }
 
+TEST(Crawl, ADocumentIsTheOriginalOfACopyOnlyIfItWasReadAsTheCopyIs) {
+  // nginx gives a file without an extension a type that yields no words, and plain text yields no links.
+  for (const char* original : {"p1", "p1.txt"}) {
+    SCOPED_TRACE(original);
+    Site site;
+    const std::string body = Html("hickory " + Link("c.html"));
+    site.Put("index.html", Html(Link(original) + Link("p2.html")));
+    site.Put(original, body);
+    site.Put("p2.html", body);
+    site.Put("c.html", Html("pecan"));
+    Crawl crawl(site.ServerLine());
+    crawl.Run();
+    EXPECT_THAT(crawl.Find("hickory"), testing::Contains(site.Url("p2.html")));
+    EXPECT_EQ(crawl.Row(site.Url("p2.html"), "docsize"), std::to_string(body.size()));
+    EXPECT_THAT(crawl.Find("pecan"), ElementsAre(site.Url("c.html")));
+  }
+}
+
 TEST(Crawl, OnlyForceStoresAnUnchangedDocumentAgain) {
   Site site;
   site.Put("index.html", Html("fig"));

@@ -98,18 +98,21 @@ TEST_F(UrlTable, ALongPeriodEndsAtTheLastTimeThereIs) {
               ElementsAre("404", "200", "206"));
 }
 
-TEST_F(UrlTable, TheOriginalIsTheFirstIndexedRowThatIsNoCopy) {
+TEST_F(UrlTable, TheOriginalIsTheFirstIndexedRowOfTheSameTypeThatIsNoCopy) {
   Rows(
-      "INSERT INTO url (rec_id,url,status,crc32,docsize) VALUES (17,'a',200,-8,50),(5,'b',206,-8,50),"
-      "(-3,'c',304,-8,50),(-4,'gone',404,-8,50),(-5,'longer',200,-8,51),(-6,'unread',200,0,50)");
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50), -3);
-  EXPECT_EQ(KvsFindOriginal(worker, 0, 50), 0);
+      "INSERT INTO url (rec_id,url,status,crc32,docsize,content_type) VALUES (17,'a',200,-8,50,'it''s'),"
+      "(5,'b',206,-8,50,'it''s'),(-3,'c',304,-8,50,'it''s'),(-4,'gone',404,-8,50,'it''s'),"
+      "(-5,'longer',200,-8,51,'it''s'),(-6,'unread',200,0,50,'it''s'),(-7,'other',200,-8,50,'its')");
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's "), -3);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "its"), -7);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it"), 0);
+  EXPECT_EQ(KvsFindOriginal(worker, 0, 50, "it's"), 0);
 
   ASSERT_EQ(KvsWriteDuplicateUrl(worker, -3, 200, 0, "it's ", 9, -8), kDone);
   EXPECT_THAT(Rows("SELECT status,content_type,last_mod_time,crc32,docsize FROM url WHERE rec_id=-3"),
               ElementsAre("200|it's|9|-8|0"));
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50), 5);
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 0), 0);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's"), 5);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 0, "it's"), 0);
 }
 
 TEST_F(UrlTable, RemovesRestrictedRowsInBatches) {
