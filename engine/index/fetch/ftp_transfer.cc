@@ -56,13 +56,14 @@ std::string_view NameOf(std::string_view line) {
 
 /// The link for a line of a listing of `directory`, or nothing.
 std::string LinkOf(std::string_view line, const std::string& directory) {
+  if (line.empty()) return "";
   std::string_view name = NameOf(KvsUntilNul(line));
   const char type = line.front();
   if (type == 'l') {
     const size_t arrow = name.find(" -> ");
     name = name.substr(0, arrow == std::string_view::npos ? 0 : arrow);
   }
-  if (name.empty() || name == "." || name == "..") return "";
+  if (name.empty() || name == "." || name == ".." || !KvsFTPCanCarry(name)) return "";
   const std::string url = directory + KvsEscapeLinkName(name);
   if (type == '-') return "<a  href=\"" + url + "\"></a>";
   return type == 'd' || type == 'l' ? "<a href=\"" + url + "/\"></a>" : "";
@@ -117,7 +118,9 @@ int KvsFTPListToHtml(KvsConnection& data, std::string_view path) {
   const std::string directory = "ftp://" + KvsLinkHost(data.hostname, data.port, kFtpPort).append(path);
   std::string links;
   std::string_view listing = data.buffer;
-  while (const auto line = KvsNextToken(listing, "\r\n")) links += LinkOf(*line, directory);
+  while (const auto line = KvsNextToken(listing, "\n")) {
+    links += LinkOf(line->substr(0, line->size() - (line->ends_with('\r') ? 1 : 0)), directory);
+  }
   data.buffer = std::move(links);
   return 0;
 }

@@ -116,6 +116,8 @@ TEST(FtpListing, LinksOnlyDirectoriesFilesAndSymbolicLinks) {
   data.port = kFtpPort;
   data.buffer =
       "total 7\r\n"
+      "\r\n"
+      "-rw-r--r--  1 0 0    1 Jan 01 12:00 cr\rname\r\n"
       "drwxr-xr-x  2 0 0 4096 Jan 01  2020 .\r\n"
       "drwxr-xr-x  2 0 0 4096 Jan 01  2020 ..\r\n"
       "prw-r--r--  1 0 0    0 Jan 01  2020 fifo\n"

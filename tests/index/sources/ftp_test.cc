@@ -206,6 +206,22 @@ TEST(FtpSourceLimits, NamesThatNoCommandCanCarryAreNoFaultOfTheServer) {
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
+TEST(FtpSourceLimits, ANameWithACarriageReturnIsLeftOutOfTheListing) {
+  // No command could ask for it; cut at the CR, it would name another file.
+  FtpServer server(FtpProgram::kPyftpdlib);
+  Publish(server, "a.txt", "walrus");
+  Publish(server, "cr\rname.txt", "narwhal");
+  Publish(server, "pub/cr\r/b.txt", "narwhal");
+  Publish(server, "pub/c.txt", "beluga");
+  Crawl crawl(kSettings + "Server " + server.Url() + "\n");
+  crawl.Run();
+  EXPECT_THAT(crawl.Urls(),
+              ElementsAre(server.Url(), server.Url("a.txt"), server.Url("pub/"), server.Url("pub/c.txt")));
+  EXPECT_THAT(crawl.Find("walrus"), ElementsAre(server.Url("a.txt")));
+  EXPECT_THAT(crawl.Find("beluga"), ElementsAre(server.Url("pub/c.txt")));
+  EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("/cr"))));
+}
+
 TEST(FtpSourceLimits, FilesOfNoKnownTypeAreNoFaultOfTheServer) {
   // FTP names no types: only the AddType rules give them.
   const FtpServer server(FtpProgram::kPyftpdlib);
