@@ -18,8 +18,9 @@ constexpr char kHeaderSuffix[] = ".header";
 // Where the copies of a URL lie below either root.
 struct Place {
   explicit Place(const KvsUrl& url) : directory('/' + url.schema + '/' + url.hostname + url.path) {
-    // A slash of the query is part of the name.
-    for (const char c : url.filename) name += c == '/' ? "%2F" : std::string(1, c);
+    // A slash of the query is part of the name. Its percent signs are escaped too, so that each URL has a
+    // name of its own: "a/b" is "a%2Fb", and "a%2Fb" is "a%252Fb".
+    for (const char c : url.filename) name += c == '/' ? "%2F" : c == '%' ? "%25" : std::string(1, c);
     if (name.empty()) name = "index.html";
   }
 

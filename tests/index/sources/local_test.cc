@@ -9,6 +9,8 @@ namespace quorvant {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 std::string MirrorIn(const TempDir& files) {
   return "MirrorRoot " + files / "bodies" + "\nMirrorHeadersRoot " + files / "headers" +
@@ -95,6 +97,26 @@ TEST(MirrorSource, EachQueryOfAProgramHasItsOwnCopy) {
   second.Run();
   EXPECT_THAT(second.Find("aardvark"), ElementsAre(cgi + "?aardvark"));
   EXPECT_THAT(second.Find("capybara"), ElementsAre(cgi));
+}
+
+// A slash of the query, written as it is or escaped, and a name with no slash and no percent sign.
+TEST(MirrorSource, UrlsThatDifferOnlyInHowASlashIsWrittenHaveCopiesOfTheirOwn) {
+  const TempDir files;
+  const std::string cgi = "cgi:" + files.WriteScript("gen", R"(case "$QUERY_STRING" in
+    q=a/b) word=aardvark ;; q=a%2Fb) word=badger ;; *) word=capybara ;; esac
+    printf 'Content-Type: text/plain\n\n%s' "$word")");
+  const std::string urls = "Server " + cgi + "?q=a/b\nURL " + cgi + "?q=a%2Fb\nURL " + cgi + "?q=c\n";
+  Crawl(MirrorIn(files) + "MirrorPeriod 0\n" + urls).Run();
+  files.WriteScript("gen", R"(printf 'Content-Type: text/plain\n\ndingo')");
+
+  Crawl second(MirrorIn(files) + urls);
+  second.Run();
+  EXPECT_THAT(second.Find("aardvark"), ElementsAre(cgi + "?q=a/b"));
+  EXPECT_THAT(second.Find("badger"), ElementsAre(cgi + "?q=a%2Fb"));
+  EXPECT_THAT(second.Find("capybara"), ElementsAre(cgi + "?q=c"));
+  EXPECT_THAT(second.Find("dingo"), IsEmpty());
+  EXPECT_THAT(KvsListDirectory(files / "bodies/cgi" + files.path()).value(),
+              UnorderedElementsAre(".", "..", "gen?q=a%2Fb", "gen?q=a%252Fb", "gen?q=c"));
 }
 
 }  // namespace
