@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "engine/core/base/crc32.h"
 #include "engine/core/base/dates.h"
@@ -22,6 +23,7 @@
 #include "engine/core/base/text.h"
 #include "engine/core/net/connection.h"
 #include "engine/core/net/host_cache.h"
+#include "engine/core/records/log.h"
 #include "engine/store/cache/category_code.h"
 #include "engine/store/cache/layout.h"
 
@@ -184,19 +186,25 @@ KvsStatus KvsSendWordRecord(KvsWorker& worker, int32_t url_id, int32_t site_id, 
   header.site_id = site_id;
   header.tag = static_cast<int32_t>(KvsPackCategoryCode(tag).value);
   header.category = static_cast<int32_t>(KvsPackCategoryCode(category).value);
-  header.count = static_cast<int32_t>(worker.words.size());
 
   // A longer record would stop every merge that meets it.
-  const bool fits = worker.words.size() <= size_t{kMaxLogWords};
-  const size_t size = sizeof header + worker.words.size() * sizeof(KvsLogWord);
-  const std::unique_ptr<char[]> record(fits ? new (std::nothrow) char[size] : nullptr);
+  const std::span<const KvsWord> words =
+      std::span(worker.words).first(std::min(worker.words.size(), size_t{kMaxLogWords}));
+  if (words.size() < worker.words.size()) {
+    KvsLogForWorker(worker, kLogWarning, "Only the first %zu of %zu words are stored", words.size(),
+                    worker.words.size());
+  }
+  header.count = static_cast<int32_t>(words.size());
+
+  const size_t size = sizeof header + words.size() * sizeof(KvsLogWord);
+  const std::unique_ptr<char[]> record(new (std::nothrow) char[size]);
   if (!record) {
-    errno = fits ? ENOMEM : EMSGSIZE;
+    errno = ENOMEM;
     return Fail(worker, "Can't allocate memory for word buf: ");
   }
   std::memcpy(record.get(), &header, sizeof header);
   char* next = record.get() + sizeof header;
-  for (const KvsWord& word : worker.words) {
+  for (const KvsWord& word : words) {
     const KvsLogWord entry{KvsComputeCrc32(word.word), KvsIntagBits(word.intag), KvsIntagCount(word.intag)};
     std::memcpy(next, &entry, sizeof entry);
     next += sizeof entry;

@@ -24,7 +24,8 @@ KvsStatus KvsOpenWordLogs(KvsConfig& config, std::string& error_text);
 
 void KvsCloseWordLogs(KvsConfig& config);
 
-/// Replaces the document's words with the worker's word list. The caller holds kResourceWordLog.
+/// Replaces the document's words with the worker's word list, or with as many of its first words as a record
+/// holds (kMaxLogWords), which the log then says. The caller holds kResourceWordLog.
 /// A failure leaves its text in the worker's database handle and no part of a record in either local log;
 /// it closes the connection to the collector, which then has to be opened again. A record that the collector
 /// has not taken within a minute fails with ETIMEDOUT.

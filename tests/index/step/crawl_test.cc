@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
+#include "engine/core/base/log_records.h"
 #include "engine/core/base/text.h"
 #include "engine/core/net/host_cache.h"
 #include "engine/engine.h"
@@ -13,6 +16,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::Pair;
 
 class CrawlInMode : public testing::TestWithParam<const char*> {};
 
@@ -367,6 +371,40 @@ TEST(Crawl, ARowWhoseIdIsZeroIsLeftAloneAndTheStepIsDone) {
   EXPECT_EQ(crawl.Revisit(), 2);
   EXPECT_EQ(crawl.Row(site.Url("gone.html"), "rec_id,status"), "0 200");
   EXPECT_EQ(crawl.Row(site.Url()), "304");
+}
+
+/// The URL id and the number of words of each record of a raw word log, in their order.
+std::vector<std::pair<int32_t, int32_t>> RecordsOf(std::string_view log) {
+  std::vector<std::pair<int32_t, int32_t>> records;
+  while (log.size() >= sizeof(KvsLogHeader)) {
+    KvsLogHeader header;
+    std::memcpy(&header, log.data(), sizeof header);
+    records.emplace_back(header.url_id, header.count);
+    log.remove_prefix(std::min(log.size(), sizeof header + size_t{sizeof(KvsLogWord)} * header.count));
+  }
+  return records;
+}
+
+TEST(Crawl, APageWithMoreWordsThanARecordHoldsIsStoredWithThoseThatFit) {
+  Site site;
+  std::string text;
+  for (int i = 0; i < kMaxLogWords + 100; ++i) text += "ox ";
+  site.Put("long.txt", text);
+  site.Put("index.html", Html(Link("long.txt") + Link("next.html")));
+  site.Put("next.html", Html("yak"));
+  const WorkDirectory var;
+  Crawl crawl("DBMode cache\nVarDir " + var.path() + "\nPhrase yes\nMaxDocSize 20000000\nRobots no\n" +
+              site.ServerLine());
+  EXPECT_EQ(crawl.Run(), 3);
+
+  const auto id = [&](const std::string& name) { return KvsToInt(crawl.Row(site.Url(name), "rec_id")); };
+  const WorkDirectory::Contents raw = var.Files("raw");
+  ASSERT_EQ(raw.size(), 2);
+  EXPECT_THAT(RecordsOf(raw.rbegin()->second),
+              ElementsAre(Pair(id(""), 2), Pair(id("long.txt"), kMaxLogWords), Pair(id("next.html"), 1)));
+  EXPECT_EQ(crawl.Row(site.Url("long.txt"), "status,docsize"), KvsFormat("200 %zu", text.size()));
+  EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Only the first %d of %d words are stored",
+                                                      kMaxLogWords, kMaxLogWords + 100)));
 }
 
 }  // namespace
