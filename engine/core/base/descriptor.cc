@@ -9,11 +9,29 @@
 namespace quorvant {
 namespace {
 
-sigset_t SigpipeSet() {
+sigset_t SetOf(int signal) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, signal);
   return set;
+}
+
+bool IsMember(const sigset_t& set, int signal) { return sigismember(&set, signal) == 1; }
+
+// Takes every `signal` that waits for this thread, without waiting for one. Leaves errno as it was.
+void TakeBack(int signal) {
+  const int cause = errno;
+  const sigset_t set = SetOf(signal);
+  const timespec at_once{};
+  while (sigtimedwait(&set, nullptr, &at_once) == signal || errno == EINTR) errno = 0;
+  errno = cause;
+}
+
+// Lets `signal` through again, unless `previous`, the mask from before, held it back.
+void Restore(const sigset_t& previous, int signal) {
+  if (IsMember(previous, signal)) return;
+  const sigset_t set = SetOf(signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // Calls `transfer(done)` until `size` bytes are moved or it reports the end. Returns the bytes moved and
@@ -31,6 +49,7 @@ std::pair<size_t, bool> Repeat(size_t size, Transfer transfer) {
 }
 
 size_t WriteSome(int fd, std::string_view bytes) {
+  const KvsSigxfszBlock no_signal;
   const auto [written, failed] =
       Repeat(bytes.size(), [&](size_t done) { return write(fd, bytes.data() + done, bytes.size() - done); });
   if (written < bytes.size() && !failed) errno = EIO;
@@ -53,18 +72,26 @@ KvsFd::~KvsFd() {
 bool KvsFd::Close() { return fd_ < 0 || close(std::exchange(fd_, -1)) == 0; }
 
 KvsSigpipeBlock::KvsSigpipeBlock() {
-  const sigset_t set = SigpipeSet();
+  const sigset_t set = SetOf(SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
 KvsSigpipeBlock::~KvsSigpipeBlock() {
-  if (sigismember(&previous_, SIGPIPE) == 1) return;
-  const int cause = errno;
-  const sigset_t set = SigpipeSet();
-  const timespec at_once{};
-  while (sigtimedwait(&set, nullptr, &at_once) == SIGPIPE || errno == EINTR) errno = 0;
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  errno = cause;
+  if (!IsMember(previous_, SIGPIPE)) TakeBack(SIGPIPE);
+  Restore(previous_, SIGPIPE);
+}
+
+KvsSigxfszBlock::KvsSigxfszBlock() {
+  const sigset_t set = SetOf(SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  // Only where the caller holds the signal back can one be waiting already; that one is the caller's.
+  sigset_t pending;
+  was_pending_ = IsMember(previous_, SIGXFSZ) && sigpending(&pending) == 0 && IsMember(pending, SIGXFSZ);
+}
+
+KvsSigxfszBlock::~KvsSigxfszBlock() {
+  if (!was_pending_) TakeBack(SIGXFSZ);
+  Restore(previous_, SIGXFSZ);
 }
 
 ssize_t KvsReadFull(int fd, std::span<char> buffer) {

@@ -47,6 +47,22 @@ class KvsSigpipeBlock {
   sigset_t previous_{};
 };
 
+/// While it lives, a write of this thread past the file-size limit fails with EFBIG, as on a full disk, and
+/// raises no SIGXFSZ that the caller would see: the signal that such a write sends is taken back when the
+/// object goes, and the thread's mask is then as it was. A signal that was waiting before stays. The writes
+/// below hold one each.
+class KvsSigxfszBlock {
+ public:
+  KvsSigxfszBlock();
+  KvsSigxfszBlock(const KvsSigxfszBlock&) = delete;
+  KvsSigxfszBlock& operator=(const KvsSigxfszBlock&) = delete;
+  ~KvsSigxfszBlock();
+
+ private:
+  sigset_t previous_{};
+  bool was_pending_ = false;
+};
+
 /// Fills `buffer` and returns the bytes read, fewer only at the end of the input. -1 with errno on failure.
 ssize_t KvsReadFull(int fd, std::span<char> buffer);
 

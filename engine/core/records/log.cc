@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/base/descriptor.h"
 #include "engine/core/base/text.h"
 
 namespace quorvant {
@@ -44,6 +45,8 @@ int KvsWriteLogLine(const KvsConfig& config, int handle, KvsLogLevel level, cons
   // Masked before it is cut: a cut could take away the "@" by which a password is known.
   const std::string line =
       (handle != 0 ? KvsFormat("[%d] ", handle) : "") + KvsMaskPasswords(KvsFormatList(format, arguments));
+  // A log in a file that has reached its limit loses the line, as on a full disk.
+  const KvsSigxfszBlock no_signal;
   std::fprintf(config.log_file, "%.*s\n", static_cast<int>(kMaxLogLineLength), line.c_str());
   return 1;
 }

@@ -5,26 +5,61 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 namespace quorvant {
 namespace {
 
-// Whether writes that run into a file-size limit fail and leave the files as they were.
-bool SurvivesAFullDisk(const std::string& directory) {
+// How the program that calls the engine handles SIGXFSZ.
+struct Caller {
+  void (*handler)(int);
+  bool blocks;
+  bool has_one_waiting;
+};
+
+volatile std::sig_atomic_t handled = 0;
+void Handle(int /*signal*/) { handled = 1; }
+
+bool HoldsSigxfsz(const sigset_t& set) { return sigismember(&set, SIGXFSZ) == 1; }
+
+// Whether writes that run into a file-size limit fail and leave the files as they were, and the caller's
+// handling of SIGXFSZ as it was: its handler is not called, and the signal is held back and waits only where
+// it did before.
+bool SurvivesAFullDisk(const std::string& directory, const Caller& caller) {
   const std::string path = directory + "/file";
   const rlimit limit = {10, 10};
-  std::signal(SIGXFSZ, SIG_IGN);
-  return KvsWriteFile(path, {"old", "text"}) && setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-         !KvsReplaceFile(path, path + ".tmp", {"more than ", "ten bytes"}) && errno == EFBIG &&
-         !KvsAppendWhole(KvsOpenFile(path, O_WRONLY | O_APPEND).get(), "torn record") && errno == EFBIG;
+  std::signal(SIGXFSZ, caller.handler);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGXFSZ);
+  if (caller.blocks) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  if (caller.has_one_waiting) raise(SIGXFSZ);
+
+  const bool failed = KvsWriteFile(path, {"old", "text"}) && setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                      !KvsReplaceFile(path, path + ".tmp", {"more than ", "ten bytes"}) && errno == EFBIG &&
+                      !KvsAppendWhole(KvsOpenFile(path, O_WRONLY | O_APPEND).get(), "torn record") &&
+                      errno == EFBIG;
+  sigset_t mask;
+  sigset_t waiting;
+  struct sigaction action {};
+  return failed && pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 && sigpending(&waiting) == 0 &&
+         sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == caller.handler && handled == 0 &&
+         HoldsSigxfsz(mask) == caller.blocks && HoldsSigxfsz(waiting) == caller.has_one_waiting;
 }
 
-TEST(FilesDeathTest, AFailedWriteLeavesNoTrace) {
-  const KvsPrivateDirectory directory;
-  EXPECT_EXIT(_exit(SurvivesAFullDisk(directory.path()) ? 0 : 1), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(KvsReadFile(directory.path() + "/file"), "oldtext");
-  EXPECT_THAT(KvsListDirectory(directory.path()).value(), testing::UnorderedElementsAre(".", "..", "file"));
+TEST(FilesDeathTest, AFailedWriteLeavesNoTraceInTheFilesNorInTheCallersSignals) {
+  const Caller callers[] = {
+      {SIG_IGN, false, false}, {SIG_DFL, false, false}, {Handle, false, false},
+      {SIG_DFL, true, false},  {Handle, true, true},
+  };
+  for (const Caller& caller : callers) {
+    SCOPED_TRACE(&caller - callers);
+    const KvsPrivateDirectory directory;
+    EXPECT_EXIT(_exit(SurvivesAFullDisk(directory.path(), caller) ? 0 : 1), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(KvsReadFile(directory.path() + "/file"), "oldtext");
+    EXPECT_THAT(KvsListDirectory(directory.path()).value(), testing::UnorderedElementsAre(".", "..", "file"));
+  }
 }
 
 TEST(Files, ReadsUpToALimitWhetherOrNotTheSizeIsKnown) {

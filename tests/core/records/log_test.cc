@@ -1,6 +1,13 @@
 #include "engine/core/records/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "engine/core/base/files.h"
+#include "engine/core/base/text.h"
 
 namespace quorvant {
 namespace {
@@ -46,6 +53,24 @@ TEST(Log, AnUnknownFacilityIsReportedAndGivesTheDefault) {
   }
   EXPECT_EQ(GetCapturedStderr(),
             "Config file error: unknown facility given: foo\n\rWill continue with default facility\n\r");
+}
+
+// Lines on standard error, in a file that may hold no more than 100 bytes.
+TEST(LogDeathTest, ALogFileThatHasReachedItsLimitLosesLinesAsOnAFullDisk) {
+  const KvsPrivateDirectory directory;
+  const std::string path = directory.path() + "/log";
+  const auto log = [&] {
+    dup2(KvsOpenFile(path, O_WRONLY | O_CREAT).get(), STDERR_FILENO);
+    const rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    KvsConfig config;
+    KvsEnableLog(config, true);
+    for (int line = 0; line < 3; ++line) KvsLogForConfig(config, kLogError, "%59d", line);
+    _exit(0);
+  };
+  EXPECT_EXIT(log(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(KvsReadFile(path), KvsFormat("%59d\n", 0) + std::string(40, ' '));
 }
 
 }  // namespace

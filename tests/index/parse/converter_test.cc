@@ -1,7 +1,10 @@
 #include "engine/index/parse/converter.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/support/engine_fixture.h"
@@ -51,6 +54,16 @@ TEST_F(Converter, AFailedRunLeavesTheDocumentAndNoFile) {
   const std::filesystem::path input = log.substr(start, log.find(' ', start) - start);
   EXPECT_EQ(input.extension(), ".in");
   EXPECT_FALSE(std::filesystem::exists(input.parent_path()));
+}
+
+TEST_F(Converter, AnInputFilePastTheFileSizeLimitFailsTheRunAndNotTheProgram) {
+  const auto convert = [&] {
+    const rlimit limit = {4, 4};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    _exit(Convert("cat $1") == std::nullopt && buffer_.starts_with("document...") ? 0 : 1);
+  };
+  EXPECT_EXIT(convert(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/base/log_records.h"
 #include "engine/core/base/text.h"
@@ -405,6 +412,72 @@ TEST(Crawl, APageWithMoreWordsThanARecordHoldsIsStoredWithThoseThatFit) {
   EXPECT_EQ(crawl.Row(site.Url("long.txt"), "status,docsize"), KvsFormat("200 %zu", text.size()));
   EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Only the first %d of %d words are stored",
                                                       kMaxLogWords, kMaxLogWords + 100)));
+}
+
+/// Runs `work` in a child process in which no file may grow past `bytes` and SIGXFSZ has its default action.
+/// Returns its exit status, or 128 plus the signal that ended it.
+int RunUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& work) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit size{bytes, bytes};
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_FSIZE, &size);
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(SIGXFSZ, SIG_DFL);
+    _exit(work());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Indexes until nothing is due, goes on after a failed step, and writes the texts of the failures to `path`.
+int IndexNotingFailures(Crawl& crawl, const std::string& path) {
+  KvsWorker& worker = crawl.engine.worker;
+  std::string failures;
+  KvsStatus status = KvsProcessNextTarget(worker, kFlagInit | kFlagQueueStartUrls);
+  for (int steps = 0; status != kNothingDue && steps < 10; ++steps) {
+    if (status == kFailed) failures += KvsDbMessage(worker.db) + '\n';
+    status = KvsProcessNextTarget(worker, 0);
+  }
+  std::fflush(crawl.engine.config.log_file);
+  return KvsWriteFile(path, {failures}) ? 0 : 1;
+}
+
+// Under `ulimit -f 20` a copy of 50,000 bytes and a record of 24,028 bytes pass the limit; the log does not.
+TEST(Crawl, AFileSizeLimitFailsTheWritesOfAnIndexerThatGoesOn) {
+  Site site;
+  site.Put("index.html", Html(Link("big.html")));
+  std::string big;
+  for (int i = 0; i < 16'650; ++i) big += "ox ";
+  site.Put("big.html", Html(big + Link("next.html")));
+  site.Put("next.html", Html("yak " + Link("many.html")));
+  std::string many;
+  for (int i = 0; i < 2'000; ++i) many += KvsFormat("w%d ", i);
+  site.Put("many.html", Html(many));
+  const WorkDirectory var;
+  const TempDir mirror;
+  Crawl crawl("DBMode cache\nVarDir " + var.path() + "\nRobots no\nMirrorRoot " + mirror.path() +
+              "\nMirrorPeriod 0\n" + site.ServerLine());
+  const std::string failures = var.path() + "failures";
+
+  EXPECT_EQ(RunUnderFileSizeLimit(20 * 1024, [&] { return IndexNotingFailures(crawl, failures); }), 0);
+  EXPECT_EQ(KvsReadFile(failures), "Can't write to word log: File too large\n");
+  const std::string copies = mirror / "http/127.0.0.1/";
+  EXPECT_THAT(crawl.engine.Log(), HasSubstr("Can't open mirror file " + copies + "big.html\n"));
+  EXPECT_THAT(KvsListDirectory(copies).value(),
+              testing::UnorderedElementsAre(".", "..", "index.html", "next.html", "many.html"));
+  for (const char* name : {"big.html", "next.html"}) EXPECT_EQ(crawl.Row(site.Url(name)), "200") << name;
+  EXPECT_EQ(crawl.Row(site.Url("many.html")), "0");
+
+  const auto id = [&](const std::string& name) { return KvsToInt(crawl.Row(site.Url(name), "rec_id")); };
+  const WorkDirectory::Contents raw = var.Files("raw");
+  ASSERT_EQ(raw.size(), 2);
+  EXPECT_EQ(raw.begin()->second.size(), 3 * sizeof(KvsDelRecord));
+  EXPECT_THAT(RecordsOf(raw.rbegin()->second),
+              ElementsAre(Pair(id(""), 1), Pair(id("big.html"), 2), Pair(id("next.html"), 2)));
+  EXPECT_EQ(raw.rbegin()->second.size(), 3 * sizeof(KvsLogHeader) + 5 * sizeof(KvsLogWord));
 }
 
 }  // namespace
