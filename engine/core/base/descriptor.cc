@@ -90,7 +90,8 @@ KvsSigxfszBlock::KvsSigxfszBlock() {
 }
 
 KvsSigxfszBlock::~KvsSigxfszBlock() {
-  if (!was_pending_) TakeBack(SIGXFSZ);
+  // The limit sends the signal only with a write that fails with EFBIG, so any other leaves none to take.
+  if (!was_pending_ && errno == EFBIG) TakeBack(SIGXFSZ);
   Restore(previous_, SIGXFSZ);
 }
 
