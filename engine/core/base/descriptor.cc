@@ -1,5 +1,6 @@
 #include "engine/core/base/descriptor.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,10 @@ KvsSigpipeBlock::~KvsSigpipeBlock() {
 }
 
 KvsSigxfszBlock::KvsSigxfszBlock() {
+  // Without a limit no write raises the signal, and the mask would cost two calls a write.
+  rlimit limit{};
+  active_ = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+  if (!active_) return;
   const sigset_t set = SetOf(SIGXFSZ);
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
   // Only where the caller holds the signal back can one be waiting already; that one is the caller's.
@@ -90,6 +95,7 @@ KvsSigxfszBlock::KvsSigxfszBlock() {
 }
 
 KvsSigxfszBlock::~KvsSigxfszBlock() {
+  if (!active_) return;
   // The limit sends the signal only with a write that fails with EFBIG, so any other leaves none to take.
   if (!was_pending_ && errno == EFBIG) TakeBack(SIGXFSZ);
   Restore(previous_, SIGXFSZ);

@@ -59,6 +59,7 @@ class KvsSigxfszBlock {
   ~KvsSigxfszBlock();
 
  private:
+  bool active_ = false;
   sigset_t previous_{};
   bool was_pending_ = false;
 };
