@@ -13,6 +13,8 @@
 #include "engine/core/ispell/normal_forms.h"
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
+#include "engine/core/url/filters.h"
+#include "engine/core/url/server_table.h"
 #include "engine/index/fetch/mirror.h"
 #include "engine/index/parse/converter.h"
 #include "engine/index/parse/html.h"
@@ -70,15 +72,38 @@ bool HasNoStoredBody(const KvsDocument& document) {
   return document.crc32 == 0 && document.docsize == 0 && document.last_mod_time == 0;
 }
 
-KvsStatus TakeChecksum(KvsStep& step) {
+/// How a body gives words.
+enum class Reading { kNoWords, kText, kHtml };
+
+/// Whether a visit to `url`, whose body is read as this step's is, stores the words of that body, as far as
+/// its server entry and the filters tell: its row does not. A URL that no entry takes any more keeps its
+/// words until its next visit removes it.
+bool StoresBodyWords(const KvsStep& step, std::string url, Reading reading) {
+  if (reading == Reading::kNoWords) return true;  // Its copy has none to lose.
+  const KvsServer* server = KvsLookupServer(step.config, url, nullptr);
+  if (server == nullptr) return true;
+  if (!server->Index || server->BodyWeight == 0) return false;
+  if (reading == Reading::kText) return !server->IndexMP3TagOnly;
+  std::string reason;
+  // Only a page made of an MP3 tag has the checksum of another such page.
+  return (!server->IndexMP3TagOnly || step.mp3_used) &&
+         KvsCheckUrlFilters(step.config, url, reason) != kHrefOnly;
+}
+
+KvsStatus TakeChecksum(KvsStep& step, Reading reading) {
   if (step.filter_action == kCheckOnly) return kDone;
   step.body_crc = static_cast<int32_t>(KvsComputeCrc32(KvsBodyText(step)));
   step.changed = step.body_crc != step.document.crc32 || KvsIsMarkedCopy(step.document) ||
                  HasNoStoredBody(step.document);
   if (!step.server->Clones) return kDone;
-  // Only a document of the same type was read as this one is: one of another type may hold none of the words
-  // and have followed none of the links that this one gives.
-  const int32_t original = KvsFindOriginal(step.worker, step.body_crc, step.doc_size, step.stored_type);
+  // Only a document whose words were stored can stand for its copies, which keep none. One of another type
+  // was read otherwise, and may hold none of the words and have followed none of the links that this one
+  // gives. The document's own row counts whatever it holds: it is no copy of itself.
+  const auto counts = [&](int32_t rec_id, std::string_view url) {
+    return rec_id == step.document.rec_id || StoresBodyWords(step, std::string(url), reading);
+  };
+  const int32_t original =
+      KvsFindOriginal(step.worker, step.body_crc, step.doc_size, step.stored_type, counts);
   if (original != step.document.rec_id) step.duplicate_of = original;
   return KvsDbFailed(step.worker.db) ? kFailed : kDone;
 }
@@ -111,7 +136,7 @@ int SourceCharset(KvsStep& step) {
 KvsStatus DigestText(KvsStep& step) {
   const KvsServer& server = *step.server;
   KvsRecodeText(step.document.body, SourceCharset(step), step.config.LocalCharset);
-  if (TakeChecksum(step) != kDone) return kFailed;
+  if (TakeChecksum(step, Reading::kText) != kDone) return kFailed;
   if (IsWorthParsing(step, server.Index) && !server.IndexMP3TagOnly) {
     step.document.txt = KvsUntilNul(KvsBodyText(step).substr(0, kPlainExcerptLength));
     KvsAddTextWords(step.worker, server, KvsBodyText(step), server.BodyWeight, true);
@@ -121,7 +146,7 @@ KvsStatus DigestText(KvsStep& step) {
 
 KvsStatus DigestHtml(KvsStep& step) {
   const KvsServer& server = *step.server;
-  if (TakeChecksum(step) != kDone) return kFailed;
+  if (TakeChecksum(step, Reading::kHtml) != kDone) return kFailed;
   if (IsWorthParsing(step, server.Index || server.Follow != kFollowPage)) {
     step.worker.lang_used = 0;
     KvsSelectLanguage(step.worker, server.DefaultLang);
@@ -148,7 +173,7 @@ KvsStatus DigestByType(KvsStep& step, std::string_view type) {
   for (const BodyType& known : kBodyTypes) {
     if (KvsStartsWithNoCase(type, known.name)) return known.digest(step);
   }
-  return TakeChecksum(step);
+  return TakeChecksum(step, Reading::kNoWords);
 }
 
 void AddUrlWords(KvsStep& step) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <optional>
 #include <string>
 
 #include "engine/core/base/crc32.h"
@@ -107,17 +108,21 @@ KvsStatus KvsWriteIndexedUrl(KvsWorker& worker, const KvsIndexedUrl& row) {
   return KvsDbExecute(worker, statement);
 }
 
-int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize, std::string_view content_type) {
+int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize, std::string_view content_type,
+                        const KvsOriginalTest& counts) {
   if (crc32 == 0 || docsize == 0)
     return 0;  // A size of 0 would find just the rows that are marked as copies.
   const KvsDbResult rows = KvsDbQuery(
-      worker, KvsFormat("SELECT rec_id FROM url WHERE crc32=%d AND (status=200 OR status=304 OR status=206) "
-                        "AND docsize=%d AND content_type=",
-                        crc32, docsize) +
-                  ContentTypeLiteral(worker, content_type));
-  int32_t least = FirstNumber(rows);
-  for (const KvsDbRow& row : rows) least = std::min(least, row.Int(0));
-  return least;
+      worker,
+      KvsFormat("SELECT rec_id,url FROM url WHERE crc32=%d AND (status=200 OR status=304 OR status=206) "
+                "AND docsize=%d AND content_type=",
+                crc32, docsize) +
+          ContentTypeLiteral(worker, content_type));
+  std::optional<int32_t> least;
+  for (const KvsDbRow& row : rows) {
+    if (counts(row.Int(0), row[1])) least = std::min(least.value_or(row.Int(0)), row.Int(0));
+  }
+  return least.value_or(0);
 }
 
 KvsStatus KvsWriteDuplicateUrl(KvsWorker& worker, int32_t rec_id, int32_t status, int32_t period,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "engine/core/records/worker.h"
@@ -51,9 +52,14 @@ KvsStatus KvsSetUrlStatus(KvsWorker& worker, int32_t rec_id, int32_t status, int
 /// Updates the row of a document that was fetched and parsed.
 KvsStatus KvsWriteIndexedUrl(KvsWorker& worker, const KvsIndexedUrl& row);
 
-/// The least `rec_id` among the indexed documents with this checksum, size and content type, never that of a
-/// row marked as a copy. 0 when there is none, or the handle's error flag is set.
-int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize, std::string_view content_type);
+/// Whether the row of an indexed document with the `rec_id` and `url` given may be the original of a copy.
+using KvsOriginalTest = std::function<bool(int32_t rec_id, std::string_view url)>;
+
+/// The least `rec_id` among the indexed documents with this checksum, size and content type that `counts`
+/// lets be the original, never that of a row marked as a copy. 0 when there is none, or the handle's error
+/// flag is set.
+int32_t KvsFindOriginal(KvsWorker& worker, int32_t crc32, int32_t docsize, std::string_view content_type,
+                        const KvsOriginalTest& counts);
 
 /// Updates the row of a document that is a copy of another, and marks it so (see KvsIsMarkedCopy).
 KvsStatus KvsWriteDuplicateUrl(KvsWorker& worker, int32_t rec_id, int32_t status, int32_t period,

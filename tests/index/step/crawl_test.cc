@@ -102,6 +102,36 @@ TEST(Crawl, ADocumentIsTheOriginalOfACopyOnlyIfItWasReadAsTheCopyIs) {
   }
 }
 
+TEST(Crawl, ADocumentIsTheOriginalOfACopyOnlyIfItsWordsWereStored) {
+  Site site;
+  site.Put("index.html", Html(Link("p1.html") + Link("p2.html") + Link("p1.txt") + Link("p2.txt")));
+  for (const char* name : {"p1.html", "p2.html"}) site.Put(name, Html("hickory"));
+  for (const char* name : {"p1.txt", "p2.txt"}) site.Put(name, "pecan");
+  const struct {
+    std::string settings;  // Ahead of the entry of the whole site.
+    std::string type;
+    bool copied;
+  } cases[] = {
+      {"Index no\nServer page " + site.Url("p1.html") + "\nIndex yes\n", "html", false},
+      {"HrefOnly */p1.html\n", "html", false},
+      {"IndexMP3TagOnly yes\nServer page " + site.Url("p1.txt") + "\nIndexMP3TagOnly no\n", "txt", false},
+      {"BodyWeight 0\nServer page " + site.Url("p1.txt") + "\nBodyWeight 2\n", "txt", false},
+      {"HrefOnly */p1.txt\n", "txt", true},  // It keeps only the links of HTML.
+  };
+  for (const auto& [settings, type, copied] : cases) {
+    SCOPED_TRACE(settings);
+    const std::string original = site.Url("p1." + type);
+    const std::string copy = site.Url("p2." + type);
+    Crawl crawl(settings + site.ServerLine());
+    for (int visit = 0; visit < 2; ++visit) {
+      visit == 0 ? crawl.Run() : crawl.Revisit();
+      EXPECT_THAT(crawl.Find(type == "html" ? "hickory" : "pecan"), ElementsAre(copied ? original : copy));
+      EXPECT_EQ(crawl.Row(copy, "docsize"),
+                copied ? "0" : std::to_string(site.root.Read("p2." + type).size()));
+    }
+  }
+}
+
 TEST(Crawl, OnlyForceStoresAnUnchangedDocumentAgain) {
   Site site;
   site.Put("index.html", Html("fig"));

@@ -36,7 +36,7 @@ TEST_F(Schema, NothingThatADocumentNeedsScansATable) {
   worker.cross_words = {{32, "link", "7"}};
 
   EXPECT_TRUE(KvsTakeNextTarget(worker, kFlagOrderByHops));
-  EXPECT_EQ(KvsFindOriginal(worker, 500, 9, ""), 500);
+  EXPECT_EQ(KvsFindOriginal(worker, 500, 9, "", [](int32_t, std::string_view) { return true; }), 500);
   EXPECT_EQ(KvsRemoveHostRobotRules(worker, "5"), kDone);
   for (const KvsDbMode mode : {kModeSingle, kModeMulti, kModeCrc, kModeCrcMulti}) {
     config.DBMode = mode;

@@ -98,21 +98,31 @@ TEST_F(UrlTable, ALongPeriodEndsAtTheLastTimeThereIs) {
               ElementsAre("404", "200", "206"));
 }
 
-TEST_F(UrlTable, TheOriginalIsTheFirstIndexedRowOfTheSameTypeThatIsNoCopy) {
+TEST_F(UrlTable, TheOriginalIsTheFirstIndexedRowOfTheSameTypeThatIsNoCopyAndCounts) {
   Rows(
       "INSERT INTO url (rec_id,url,status,crc32,docsize,content_type) VALUES (17,'a',200,-8,50,'it''s'),"
       "(5,'b',206,-8,50,'it''s'),(-3,'c',304,-8,50,'it''s'),(-4,'gone',404,-8,50,'it''s'),"
       "(-5,'longer',200,-8,51,'it''s'),(-6,'unread',200,0,50,'it''s'),(-7,'other',200,-8,50,'its')");
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's "), -3);
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "its"), -7);
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it"), 0);
-  EXPECT_EQ(KvsFindOriginal(worker, 0, 50, "it's"), 0);
+  const auto all = [](int32_t, std::string_view) { return true; };
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's ", all), -3);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "its", all), -7);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it", all), 0);
+  EXPECT_EQ(KvsFindOriginal(worker, 0, 50, "it's", all), 0);
+
+  std::vector<std::string> asked;
+  const auto all_but_c = [&](int32_t rec_id, std::string_view url) {
+    asked.push_back(KvsFormat("%d %s", rec_id, std::string(url).c_str()));
+    return url != "c";
+  };
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's", all_but_c), 5);
+  EXPECT_THAT(asked, testing::UnorderedElementsAre("17 a", "5 b", "-3 c"));
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's", [](int32_t, std::string_view) { return false; }), 0);
 
   ASSERT_EQ(KvsWriteDuplicateUrl(worker, -3, 200, 0, "it's ", 9, -8), kDone);
   EXPECT_THAT(Rows("SELECT status,content_type,last_mod_time,crc32,docsize FROM url WHERE rec_id=-3"),
               ElementsAre("200|it's|9|-8|0"));
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's"), 5);
-  EXPECT_EQ(KvsFindOriginal(worker, -8, 0, "it's"), 0);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 50, "it's", all), 5);
+  EXPECT_EQ(KvsFindOriginal(worker, -8, 0, "it's", all), 0);
 }
 
 TEST_F(UrlTable, RemovesRestrictedRowsInBatches) {
