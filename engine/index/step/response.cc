@@ -72,6 +72,7 @@ constexpr HeaderKey kHeaderKeys[] = {
     {"Last-Modified: ", ReadDate},
     {"Content-Language: ",
      [](auto& step, auto value) { step.content_lang = value.substr(0, kLanguageCodeLength); }},
+    {"Via:", [](auto& step, auto) { step.passed_on = true; }},
 };
 
 }  // namespace

@@ -55,6 +55,7 @@ struct KvsStep {
   std::string subject_text;
   std::string from_text;
   std::string content_lang;
+  bool passed_on = false;  ///< Whether a proxy says in a Via line that it passed the answer on.
 
   // KvsDigestBody.
   int32_t body_crc = 0;

@@ -1,6 +1,5 @@
 // The stage that acts on the status of an answer, and follows redirects.
 #include <string>
-#include <string_view>
 
 #include "engine/core/base/text.h"
 #include "engine/core/net/host_cache.h"
@@ -95,21 +94,13 @@ bool IsFromFtpServer(const KvsStep& step) {
   return KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
 }
 
-/// Whether a line of `header` begins with `key`, whatever the case.
-bool HasHeaderLine(std::string_view header, std::string_view key) {
-  while (const auto line = KvsNextToken(header, "\r\n")) {
-    if (KvsStartsWithNoCase(*line, key)) return true;
-  }
-  return false;
-}
-
 /// Whether the answer is a proxy's refusal to pass the request on, or its failure to reach the server, which
 /// says nothing of the document. A proxy names itself in a Via line of each answer that it passes on, so a
 /// 401 or a 500 without one is its own.
 bool IsProxyFailure(const KvsStep& step) {
   if (step.status == kHttpProxyAuthenticationRequired) return true;
   return (step.status == kHttpUnauthorized || step.status == kHttpServerError) && KvsPeerOf(step).is_proxy &&
-         !HasHeaderLine(step.header, "Via:");
+         !step.passed_on;
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {
