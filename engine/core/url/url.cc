@@ -116,6 +116,9 @@ std::optional<std::string> KvsRobotsFileOf(const KvsUrl& url) {
 }
 
 bool KvsIsWebRobotsFile(std::string_view url) {
+  // The parts are taken from the text as it is written, so the text of such a file names it; most links of a
+  // page are then passed over without being split.
+  if (url.find(kRobotsFile) == std::string_view::npos) return false;
   KvsUrl parts;
   return KvsSplitUrl(parts, url) == kUrlParsed && KvsIsSiteRobotsFile(parts) && KvsRobotsFileOf(parts);
 }
