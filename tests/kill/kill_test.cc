@@ -10,7 +10,8 @@ namespace {
 constexpr int kSignalled = 128;
 constexpr int kFailed = 255;
 
-// Each run has a process group of its own, so a signal to process 0 reaches nobody but the program itself.
+// Each run has a process group of its own, with nothing else in it, so a signal to process 0 reaches nobody
+// but the program itself.
 int Kill(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), BuiltProgram("bin/kill"));
   const RunResult result = RunProgram(arguments);
@@ -23,17 +24,28 @@ TEST(Kill, SendsTheSignalAndNothingElse) {
   const std::string id = std::to_string(target.id());
   EXPECT_EQ(Kill({}), 0);
   EXPECT_EQ(Kill({id}), 0);
-  EXPECT_EQ(Kill({id, "KILL"}), 0) << "a name is signal 0, which only checks";
+  EXPECT_EQ(Kill({id, "0"}), 0) << "signal 0 asks whether the process lives";
   EXPECT_EQ(Kill({id, "1000"}), kFailed);
-  EXPECT_EQ(Kill({" +" + id + "\n", " 15th", "9"}), 0);
+  EXPECT_TRUE(target.Running());
+  EXPECT_EQ(Kill({id, "15", "9"}), 0);
   EXPECT_EQ(target.Wait(), kSignalled + SIGTERM);
 }
 
-TEST(Kill, SignalsItsGroupOnlyForAWrittenZero) {
-  for (const char* id : {"", " ", "-", "pid", "4294967296", "2147483647"}) {
-    EXPECT_EQ(Kill({id, "15"}), kFailed) << "'" << id << "'";
+// Each case has a target of its own, which leads a group of its own, so a negative id reaches it alone.
+// "@" stands for its id. -1 is tried with signal 0 only.
+TEST(Kill, SendsNothingUnlessBothAreWholeNumbers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"@", "HUP"}, {"@", ""},     {"@", "15x"},        {"@", " 15"},    {"@", "+15"},
+      {"@", "-0"},  {"@", "-15"},  {"@", "4294967311"}, {"-1", "0"},     {"0", "0"},
+      {"0", "15"},  {"-@", "15"},  {"@x", "15"},        {"15206x", "0"}, {" @", "15"},
+      {"+@", "15"}, {"@\n", "15"}, {"", "15"},          {"pid", "15"},   {"4294967296", "15"},
+  };
+  for (auto [id, signal] : cases) {
+    Process target({"sleep", "600"});
+    if (const size_t at = id.find('@'); at != id.npos) id.replace(at, 1, std::to_string(target.id()));
+    EXPECT_EQ(Kill({id, signal}), kFailed) << "'" << id << "' '" << signal << "'";
+    EXPECT_TRUE(target.Running()) << "'" << id << "' '" << signal << "'";
   }
-  EXPECT_EQ(Kill({"0", "15"}), kSignalled + SIGTERM);
 }
 
 }  // namespace
