@@ -15,6 +15,7 @@
 #include "engine/core/url/href_list.h"
 #include "engine/core/url/pattern.h"
 #include "engine/core/url/server_table.h"
+#include "engine/core/url/url.h"
 #include "engine/core/words/stopwords.h"
 
 namespace quorvant::actions {
@@ -62,6 +63,14 @@ std::optional<std::pair<std::string_view, std::string_view>> TwoWords(Line line)
   if (first && second) return std::pair(*first, *second);
   RefuseValue(line);
   return std::nullopt;
+}
+
+// A row made of such a URL would fail at every visit.
+bool RefusesHostless(Line line, const std::string& url) {
+  KvsUrl parts;
+  if (KvsSplitUrl(parts, KvsCleanHref(url).value_or(url)) != kUrlParsed || !KvsLacksHost(parts)) return false;
+  Complain(line, "URL names no host: '" + url + "'");
+  return true;
 }
 
 template <typename Read>
@@ -199,6 +208,7 @@ void Follow(Line line) {
 void Url(Line line) {
   if ((line.flags & kFlagQueueStartUrls) == 0) return;
   std::string url(WordOf(line));
+  if (RefusesHostless(line, url)) return;
   if (const KvsServer* server = KvsLookupServer(line.config, url)) {
     KvsQueueStartUrl(line.config, url, server->Robots, server->Tag, server->Category);
   }
@@ -248,6 +258,8 @@ void Register(Line line, KvsServerFlag kind) {
       return Complain(line, "too many argiments: '" + std::string(*word) + "'");
     }
   }
+  const bool is_prefix = (match_flags & kServerKindMask) == kServerPrefix;
+  if (is_prefix && RefusesHostless(line, server.url)) return;
   if (KvsRegisterServer(line.config, server, line.flags, match_flags) != 0)
     Complain(line, line.config.error_text);
 }

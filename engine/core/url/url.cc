@@ -130,4 +130,8 @@ bool KvsIsLocalScheme(std::string_view schema) {
                      [&](std::string_view name) { return KvsEqualsNoCase(name, schema); });
 }
 
+bool KvsLacksHost(const KvsUrl& url) {
+  return !url.schema.empty() && !KvsIsLocalScheme(url.schema) && url.hostname.empty();
+}
+
 }  // namespace quorvant

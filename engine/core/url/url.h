@@ -57,4 +57,8 @@ uint32_t KvsSiteId(const KvsUrl& url);
 /// Whether URLs of this scheme, in any letter case, name something on this machine instead of a host.
 bool KvsIsLocalScheme(std::string_view schema);
 
+/// Whether `url` is of a scheme that is fetched from a host, and names none, so that it can never be fetched.
+/// A port or a login alone is no host.
+bool KvsLacksHost(const KvsUrl& url);
+
 }  // namespace quorvant

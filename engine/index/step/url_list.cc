@@ -9,6 +9,7 @@
 #include "engine/core/base/files.h"
 #include "engine/core/base/text.h"
 #include "engine/core/records/callbacks.h"
+#include "engine/core/records/log.h"
 #include "engine/core/url/href_list.h"
 #include "engine/core/url/server_table.h"
 #include "engine/core/url/url.h"
@@ -40,9 +41,7 @@ std::optional<std::string> NextEntry(std::FILE* list) {
   return std::nullopt;
 }
 
-KvsStatus RefuseAsTooLong(KvsWorker& worker, const std::string& entry) {
-  return KvsFailWith(worker, KvsFormat("URL too long: '%s'", entry.c_str()));
-}
+std::string TooLong(const std::string& entry) { return KvsFormat("URL too long: '%s'", entry.c_str()); }
 
 KvsStatus ApplyToMatches(KvsWorker& worker, const std::string& pattern, KvsStatus (*operation)(KvsWorker&)) {
   KvsRestrictUrl(*worker.config, pattern);
@@ -58,7 +57,22 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
   return result;
 }
 
-KvsStatus Add(KvsConfig& config, const std::string& url) {
+// Why `entry` is no URL to fetch, or none when it is one. It is judged as it would be queued.
+std::optional<std::string> FaultOf(const std::string& entry) {
+  KvsUrl url;
+  const KvsUrlResult result = KvsSplitUrl(url, KvsCleanHref(entry).value_or(entry));
+  if (result == kUrlTooLong) return TooLong(entry);
+  if (result == kUrlParsed && !url.schema.empty() && !KvsLacksHost(url)) return std::nullopt;
+  return KvsFormat("Error in URL: '%s'", entry.c_str());
+}
+
+// An entry that is no URL to fetch is skipped: queued, it would fail at every visit.
+KvsStatus Add(KvsWorker& worker, const std::string& url) {
+  if (const std::optional<std::string> fault = FaultOf(url)) {
+    KvsLogForWorker(worker, kLogError, "%s", fault->c_str());
+    return kDone;
+  }
+  KvsConfig& config = *worker.config;
   std::string taken = url;
   const KvsServer* server = KvsLookupServer(config, taken);
   const KvsResourceLock lock(config, kResourceTargets);
@@ -69,22 +83,19 @@ KvsStatus Add(KvsConfig& config, const std::string& url) {
 }
 
 KvsStatus Check(KvsWorker& worker, const std::string& entry) {
-  KvsUrl url;
-  const auto result = KvsSplitUrl(url, entry);
-  if (result == kUrlTooLong) return RefuseAsTooLong(worker, entry);
-  if (result == kUrlParsed && !url.schema.empty()) return kDone;
-  return KvsFailWith(worker, KvsFormat("Error in URL: '%s'", entry.c_str()));
+  const std::optional<std::string> fault = FaultOf(entry);
+  return fault ? KvsFailWith(worker, *fault) : kDone;
 }
 
 KvsStatus UseEntry(KvsWorker& worker, int type, const std::string& entry) {
-  if (entry.size() > kMaxLineLength) return RefuseAsTooLong(worker, entry);
+  if (entry.size() > kMaxLineLength) return KvsFailWith(worker, TooLong(entry));
   switch (type) {
     case kListExpire:
       return Expire(worker, entry);
     case kListRemove:
       return ApplyToMatches(worker, entry, KvsRemoveLimitedUrls);
     case kListAdd:
-      return Add(*worker.config, entry);
+      return Add(worker, entry);
     case kListCheck:
       return Check(worker, entry);
     default:

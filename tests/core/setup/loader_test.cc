@@ -4,6 +4,8 @@
 
 #include "engine/core/base/text.h"
 #include "engine/core/setup/lifecycle.h"
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/server_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvant {
@@ -71,6 +73,28 @@ TEST_F(Loader, StopsAtTheFirstErrorAndSaysWhere) {
        "Error in config file 'inner' line 2: Bogus"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(ErrorOf(text), error);
+}
+
+// A Realm that takes every web URL would have queued each of them.
+TEST_F(Loader, RefusesAUrlThatNamesNoHostAndQueuesNothingOfIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Server http://:8080/", "'main' line 2: URL names no host: 'http://:8080/'"},
+      {"Server site ftp://u@", "'main' line 2: URL names no host: 'ftp://u@'"},
+      {"URL http://:8080/u1", "'main' line 2: URL names no host: 'http://:8080/u1'"},
+      {"URL http://user@/u2", "'main' line 2: URL names no host: 'http://user@/u2'"},
+      {"URL http://u:secret@:1/u3", "'main' line 2: URL names no host: 'http://u:***@:1/u3'"},
+      {"URL http://&#64;/u4", "'main' line 2: URL names no host: 'http://&#64;/u4'"},
+  };
+  for (const auto& [line, error] : cases) {
+    KvsClearHrefList(config_);
+    KvsClearServerTable(config_);
+    EXPECT_EQ(ErrorOf("Realm http://*\n" + line), error);
+    EXPECT_THAT(config_.hrefs, testing::IsEmpty()) << line;
+    EXPECT_EQ(config_.servers.size(), 1U) << line;
+  }
+  KvsClearServerTable(config_);
+  ASSERT_EQ(Load("Realm *\nServer file:///srv/\nURL file:///srv/a\nURL news:a.b\nURL htdb:/x"), 0);
+  EXPECT_EQ(config_.hrefs.size(), 4U);
 }
 
 TEST_F(Loader, NoMessageShowsAPassword) {

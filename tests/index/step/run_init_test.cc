@@ -120,6 +120,15 @@ TEST_F(RunInit, QueuesTheEntriesOfTheList) {
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/joined.html"));
 }
 
+TEST_F(RunInit, SkipsAListedEntryThatCannotBeFetchedAndTakesTheOthers) {
+  SetList("http://@/x\nhttp://a/\nhttp:///y\nhttp://:1/z\nrelative.html\nhttp://b/\n");
+  EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagAddUrlList), kDone);
+  EXPECT_EQ(KvsSaveHrefs(worker), 2);
+  EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/"));
+  for (const char* entry : {"http://@/x", "http:///y", "http://:1/z", "relative.html"})
+    EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry)));
+}
+
 TEST_F(RunInit, QueuesTheRobotsFileOfAListedWebSiteAheadOfTheEntry) {
   Crawl realms("Realm http://a/*\nRealm HTTPS://b/*\nRobots no\nRealm *\n");
   realms.engine.config.url_list_file =
@@ -146,6 +155,7 @@ TEST_F(RunInit, ACheckOfAListNamesTheFirstBadEntry) {
       {"http://a/\nfile:/b\n", ""},
       {"http://a/\nrelative.html\nmailto:x", "Error in URL: 'relative.html'"},
       {"mailto:x", "Error in URL: 'mailto:x'"},
+      {"http://a/\nhttp://u@/x\nhttp:///y", "Error in URL: 'http://u@/x'"},
       {"http://a/" + std::string(kMaxUrlLength, 'x'), "URL too long: 'http://a/x"},
   };
   for (const auto& [list, message] : cases) {
