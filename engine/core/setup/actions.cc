@@ -65,10 +65,13 @@ std::optional<std::pair<std::string_view, std::string_view>> TwoWords(Line line)
   return std::nullopt;
 }
 
-// A row made of such a URL would fail at every visit.
-bool RefusesHostless(Line line, const std::string& url) {
+// A row made of a URL that names no host would fail at every visit. A prefix that writes no host part at all,
+// such as "http://", stands for the whole scheme and starts nothing; one that writes a port or a login alone
+// has left its host out.
+bool RefusesHostless(Line line, const std::string& url, bool is_prefix) {
   KvsUrl parts;
   if (KvsSplitUrl(parts, KvsCleanHref(url).value_or(url)) != kUrlParsed || !KvsLacksHost(parts)) return false;
+  if (is_prefix && parts.hostinfo.empty()) return false;
   Complain(line, "URL names no host: '" + url + "'");
   return true;
 }
@@ -208,7 +211,7 @@ void Follow(Line line) {
 void Url(Line line) {
   if ((line.flags & kFlagQueueStartUrls) == 0) return;
   std::string url(WordOf(line));
-  if (RefusesHostless(line, url)) return;
+  if (RefusesHostless(line, url, false)) return;
   if (const KvsServer* server = KvsLookupServer(line.config, url)) {
     KvsQueueStartUrl(line.config, url, server->Robots, server->Tag, server->Category);
   }
@@ -259,7 +262,7 @@ void Register(Line line, KvsServerFlag kind) {
     }
   }
   const bool is_prefix = (match_flags & kServerKindMask) == kServerPrefix;
-  if (is_prefix && RefusesHostless(line, server.url)) return;
+  if (is_prefix && RefusesHostless(line, server.url, true)) return;
   if (KvsRegisterServer(line.config, server, line.flags, match_flags) != 0)
     Complain(line, line.config.error_text);
 }

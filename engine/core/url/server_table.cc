@@ -53,7 +53,8 @@ int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
   if (const KvsUrlResult result = KvsSplitUrl(url, server.url); result != kUrlParsed) {
     return KvsSetConfigError(config, result == kUrlTooLong ? "URL too long" : "Badly formed URL");
   }
-  if (for_indexer) {
+  // A prefix that names no host, such as "http://" for the whole scheme, is no page to start from.
+  if (for_indexer && !KvsLacksHost(url)) {
     KvsQueueStartUrl(config, StartOf(server, url), server.Robots, server.Tag, server.Category);
   }
   server.url = PrefixOf(server, url, for_indexer);

@@ -84,6 +84,7 @@ TEST_F(Loader, RefusesAUrlThatNamesNoHostAndQueuesNothingOfIt) {
       {"URL http://user@/u2", "'main' line 2: URL names no host: 'http://user@/u2'"},
       {"URL http://u:secret@:1/u3", "'main' line 2: URL names no host: 'http://u:***@:1/u3'"},
       {"URL http://&#64;/u4", "'main' line 2: URL names no host: 'http://&#64;/u4'"},
+      {"URL http:///u5", "'main' line 2: URL names no host: 'http:///u5'"},
   };
   for (const auto& [line, error] : cases) {
     KvsClearHrefList(config_);
@@ -93,7 +94,11 @@ TEST_F(Loader, RefusesAUrlThatNamesNoHostAndQueuesNothingOfIt) {
     EXPECT_EQ(config_.servers.size(), 1U) << line;
   }
   KvsClearServerTable(config_);
-  ASSERT_EQ(Load("Realm *\nServer file:///srv/\nURL file:///srv/a\nURL news:a.b\nURL htdb:/x"), 0);
+  // A prefix without a host part is one for the whole scheme, and no page to start from.
+  ASSERT_EQ(Load("Realm *\nServer file:///srv/\nURL file:///srv/a\nURL news:a.b\nURL htdb:/x\n"
+                 "Server http://\nServer nomatch https://"),
+            0);
+  EXPECT_EQ(config_.servers.size(), 4U);
   EXPECT_EQ(config_.hrefs.size(), 4U);
 }
 
