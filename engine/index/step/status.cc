@@ -95,12 +95,13 @@ bool IsFromFtpServer(const KvsStep& step) {
 }
 
 /// Whether the answer is a proxy's refusal to pass the request on, or its failure to reach the server, which
-/// says nothing of the document. A proxy names itself in a Via line of each answer that it passes on, so a
-/// 401 or a 500 without one is its own.
+/// says nothing of the document. A proxy names itself in a Via line of each answer that it passes on, so an
+/// error answer without one is its own (tinyproxy answers 400 to a scheme that it does not speak). A 407 asks
+/// for a proxy's login, so it stands for a failure of the peer even from a server reached without a proxy.
 bool IsProxyFailure(const KvsStep& step) {
+  constexpr int kFirstErrorStatus = 400;
   if (step.status == kHttpProxyAuthenticationRequired) return true;
-  return (step.status == kHttpUnauthorized || step.status == kHttpServerError) && KvsPeerOf(step).is_proxy &&
-         !step.passed_on;
+  return step.status >= kFirstErrorStatus && KvsPeerOf(step).is_proxy && !step.passed_on;
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {

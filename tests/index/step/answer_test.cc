@@ -27,6 +27,7 @@ TEST(Answer, EachKindLeavesItsStatusAndDelay) {
       {"HTTP/1.0 307 Elsewhere\r\nLocation: /a\r\n\r\n", "307 168", 0, "HTTP 307 We don't yet know how"},
       {"HTTP/1.0 500 Oops\r\n\r\n", "500 168", 0, "Deleting URL"},
       {"HTTP/1.0 503 Busy\r\n\r\n", "503 24", 1, "Could not read URL"},
+      {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", "407 24", 1, "Could not read URL"},
       {"Content-Type: text/html\r\n\r\nbody", "1 24", 1, "No HTTP response status"},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n", "503 24", 1, "Illegal HTTP headers in response"},
       {std::string("\x16\x03\0\n\n\xff", 6), "503 24", 1, "Illegal HTTP headers in response"},

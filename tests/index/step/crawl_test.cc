@@ -14,6 +14,7 @@
 #include "engine/core/net/host_cache.h"
 #include "engine/engine.h"
 #include "tests/index/step/sites.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/work_directory.h"
 
 namespace quorvant {
@@ -268,6 +269,34 @@ TEST(Crawl, AProxysOwnRefusalOrFailureIsToBlameAndTheSiteStays) {
     EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 3);
     EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, site.server.port()), 0);
   }
+}
+
+TEST(Crawl, AProxysOwnBadRequestIsToBlameAndTheFtpSiteStays) {
+  // tinyproxy speaks no FTP, and answers each ftp: URL with a 400 of its own.
+  const FtpServer server(FtpProgram::kPyftpdlib);
+  server.files().Write("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  server.files().Write("a.txt", "walrus");
+  server.files().Write("pub/b.txt", "narwhal");
+  Crawl crawl("AddType text/plain *.txt\nDeleteBad yes\nProxyAuthBasic user:secret\nServer " + server.Url());
+  crawl.Run();
+  const std::vector<std::string> urls = crawl.Urls();
+  ASSERT_THAT(urls, testing::SizeIs(5));
+  const std::vector<std::string> words = crawl.database.Lines("SELECT count(*) FROM dict");
+  const std::vector<std::string> rules = crawl.database.Lines("SELECT hostinfo,path FROM robots");
+
+  const Tinyproxy proxy(server.files());
+  for (KvsServer& entry : crawl.engine.config.servers) {
+    entry.Proxy = kLoopback;
+    entry.proxy_port = proxy.port();
+  }
+  crawl.Revisit();
+  EXPECT_EQ(crawl.Urls(), urls);
+  for (const std::string& url : urls) EXPECT_EQ(crawl.Row(url, "status," + kHoursToWait), "400 24") << url;
+  EXPECT_EQ(crawl.database.Lines("SELECT count(*) FROM dict"), words);
+  EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b.txt")));
+  EXPECT_EQ(crawl.database.Lines("SELECT hostinfo,path FROM robots"), rules);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 5);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
 TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
