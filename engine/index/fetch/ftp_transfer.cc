@@ -118,7 +118,9 @@ int KvsFTPListToHtml(KvsConnection& data, std::string_view path) {
   const std::string directory = "ftp://" + KvsLinkHost(data.hostname, data.port, kFtpPort).append(path);
   std::string links;
   std::string_view listing = data.buffer;
-  while (const auto line = KvsNextToken(listing, "\n")) {
+  // Some servers end each line with a CR alone.
+  const char* const line_end = listing.find('\n') == listing.npos ? "\r" : "\n";
+  while (const auto line = KvsNextToken(listing, line_end)) {
     links += LinkOf(line->substr(0, line->size() - (line->ends_with('\r') ? 1 : 0)), directory);
   }
   data.buffer = std::move(links);

@@ -129,6 +129,11 @@ TEST(FtpListing, LinksOnlyDirectoriesFilesAndSymbolicLinks) {
   KvsFTPListToHtml(data, "/p/");
   EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/a/"></a><a  href="ftp://h/p/d%20-%3E%20e"></a>)"
                          R"(<a  href="ftp://h/p/%EA%09%01%7F%FF"></a>)");
+
+  // Without an LF, each line ends at its CR.
+  data.buffer = "total 2\rdrwxr-xr-x  2 0 0 4096 Jan 01  2020 d\r-rw-r--r--  1 0 0    1 Jan 01 12:00 f g\r";
+  KvsFTPListToHtml(data, "/p/");
+  EXPECT_EQ(data.buffer, R"(<a href="ftp://h/p/d/"></a><a  href="ftp://h/p/f%20g"></a>)");
 }
 
 }  // namespace

@@ -222,6 +222,26 @@ TEST(FtpSourceLimits, ANameWithACarriageReturnIsLeftOutOfTheListing) {
   EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("/cr"))));
 }
 
+TEST(FtpSourceLimits, AListingWhoseLinesEndInACarriageReturnAloneGivesItsLinks) {
+  const FtpServer server(FtpProgram::kPyftpdlib, 300, R"(
+from pyftpdlib import filesystems
+class CarriageReturns(filesystems.AbstractedFS):
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in super().format_list(basedir, listing, ignore_err):
+            yield line.replace(b'\r\n', b'\r')
+abstracted_fs = CarriageReturns
+)");
+  Publish(server, "a.txt", "walrus");
+  Publish(server, "b c.txt", "narwhal");
+  Publish(server, "pub/d.txt", "beluga");
+  Crawl crawl(kSettings + "Server " + server.Url() + "\n");
+  crawl.Run();
+  EXPECT_THAT(crawl.Urls(), ElementsAre(server.Url(), server.Url("a.txt"), server.Url("b%20c.txt"),
+                                        server.Url("pub/"), server.Url("pub/d.txt")));
+  EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("b%20c.txt")));
+  EXPECT_THAT(crawl.Find("beluga"), ElementsAre(server.Url("pub/d.txt")));
+}
+
 TEST(FtpSourceLimits, FilesOfNoKnownTypeAreNoFaultOfTheServer) {
   // FTP names no types: only the AddType rules give them.
   const FtpServer server(FtpProgram::kPyftpdlib);
