@@ -78,6 +78,19 @@ std::string KvsEscapeLinkName(std::string_view name) {
   });
 }
 
+bool KvsLeavesItsPath(std::string_view written, bool ftp) {
+  if (!ftp) written = written.substr(0, written.find('?'));
+  const std::string path = KvsUnescapePath(written);
+  if (ftp && std::count(path.begin(), path.end(), '/') != std::count(written.begin(), written.end(), '/')) {
+    return true;
+  }
+  std::string_view rest = path;
+  while (const auto segment = KvsNextToken(rest, "/")) {
+    if (*segment == "." || *segment == "..") return true;
+  }
+  return false;
+}
+
 std::string_view KvsRequestPath(std::string_view request) {
   std::string_view line = request.substr(0, request.find_first_of("\r\n"));
   KvsNextToken(line, " ");

@@ -91,8 +91,8 @@ int KvsFTPList(KvsConnection& control, KvsConnection& data, std::string_view pat
 /// Replaces a listing in the form of "ls -l" by a link for each directory, file and symbolic link, under the
 /// record's `hostname` and `port` and `path`, which stays as it is written. The names are escaped as
 /// KvsEscapeLinkName does. A line ends at its LF, and a CR before that is dropped; a name that still holds a
-/// CR, which no command can carry, gives no link. A listing without an LF has its lines end at their CRs.
-/// Returns 0.
+/// CR, which no command can carry, gives no link, nor does one that holds a "/", which would part it in two.
+/// A listing without an LF has its lines end at their CRs. Returns 0.
 int KvsFTPListToHtml(KvsConnection& data, std::string_view path);
 
 /// Interrupts a running transfer. Succeeds when the server reports it as aborted (class 4).

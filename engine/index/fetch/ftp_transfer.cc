@@ -63,7 +63,10 @@ std::string LinkOf(std::string_view line, const std::string& directory) {
     const size_t arrow = name.find(" -> ");
     name = name.substr(0, arrow == std::string_view::npos ? 0 : arrow);
   }
-  if (name.empty() || name == "." || name == ".." || !KvsFTPCanCarry(name)) return "";
+  // A "/" would part the name in two, and lead out of the directory.
+  if (name.empty() || name == "." || name == ".." || !KvsFTPCanCarry(name) || name.find('/') != name.npos) {
+    return "";
+  }
   const std::string url = directory + KvsEscapeLinkName(name);
   if (type == '-') return "<a  href=\"" + url + "\"></a>";
   return type == 'd' || type == 'l' ? "<a href=\"" + url + "/\"></a>" : "";

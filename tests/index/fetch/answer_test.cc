@@ -33,5 +33,30 @@ TEST(Answer, APageOfLinksEndsAtTheFirstThatLeavesNoRoomToClose) {
   }
 }
 
+TEST(Answer, APathThatADotSegmentOrAnEscapedSlashTakesElsewhereLeavesIt) {
+  const struct {
+    const char* written;
+    bool web, ftp;
+  } cases[] = {
+      {"/pub/a.html", false, false},
+      {"/pub/a..b/.c/...%2e/", false, false},
+      {"/pub/%252e%252e/x", false, false},
+      {"/pub/%2e%2e/x", true, true},
+      {"/pub/.%2E/x", true, true},
+      {"/pub/%2e/x", true, true},
+      {"/pub/..%2Fx", true, true},
+      {"/pub/./x", true, true},
+      {"/../x", true, true},
+      {"/pub/a%2Fb", false, true},
+      {"/pub/x?/../../y", false, true},
+      {"/pub/x?q=%2e%2e", false, false},
+      {"/pub/x?q=a%2Fb", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KvsLeavesItsPath(c.written, false), c.web) << c.written;
+    EXPECT_EQ(KvsLeavesItsPath(c.written, true), c.ftp) << c.written;
+  }
+}
+
 }  // namespace
 }  // namespace quorvant

@@ -120,6 +120,8 @@ TEST(FtpListing, LinksOnlyDirectoriesFilesAndSymbolicLinks) {
       "-rw-r--r--  1 0 0    1 Jan 01 12:00 cr\rname\r\n"
       "drwxr-xr-x  2 0 0 4096 Jan 01  2020 .\r\n"
       "drwxr-xr-x  2 0 0 4096 Jan 01  2020 ..\r\n"
+      "drwxr-xr-x  2 0 0 4096 Jan 01  2020 ../../up\r\n"
+      "-rw-r--r--  1 0 0    1 Jan 01 12:00 sub/x\r\n"
       "prw-r--r--  1 0 0    0 Jan 01  2020 fifo\n"
       "lrwxrwxrwx  1 0 0    1 Jan 01  2020 no arrow\n"
       "-rw-r--r--  1 0      1 Jan 01  2020 short\n"

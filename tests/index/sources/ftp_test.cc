@@ -21,6 +21,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::IsSupersetOf;
 using testing::Not;
 using testing::StartsWith;
 
@@ -240,6 +241,45 @@ abstracted_fs = CarriageReturns
                                         server.Url("pub/"), server.Url("pub/d.txt")));
   EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("b%20c.txt")));
   EXPECT_THAT(crawl.Find("beluga"), ElementsAre(server.Url("pub/d.txt")));
+}
+
+TEST(FtpSourceLimits, NoUrlLeadsOutOfItsServerEntrysPath) {
+  // The listing of pub/ names what lies beside it, as seen from there.
+  const FtpServer server(FtpProgram::kPyftpdlib, 300, R"(
+from pyftpdlib import filesystems
+class Neighbours(filesystems.AbstractedFS):
+    def listdir(self, path):
+        names = super().listdir(path)
+        return names + ['../private', '../private/secret.txt'] if os.path.basename(path) == 'pub' else names
+abstracted_fs = Neighbours
+)");
+  Publish(server, "pub/a.txt", "walrus");
+  Publish(server, "pub/b%2Ec.txt", "narwhal");
+  Publish(server, "private/secret.txt", "kraken");
+  const std::string traps[] = {"pub/..%2Fprivate%2Fsecret.txt",
+                               "pub/%2e%2e/private/secret.txt",
+                               "pub/.%2E/private/",
+                               "pub/%2E/a.txt",
+                               "pub/x?/../../private/secret.txt",
+                               "pub/private%2Fsecret.txt"};
+  // Names without such segments go out as before: decoded, and each as one name.
+  const std::string harmless[] = {"pub/a%2Etxt", "pub/b%252Ec.txt"};
+  std::string links;
+  for (const auto& names : {std::span<const std::string>(harmless), std::span<const std::string>(traps)}) {
+    for (const std::string& name : names) links += "<a href=\"" + server.Url(name) + "\">a</a>";
+  }
+  const TempDir pages;
+  pages.Write("index.html", "<html><body>" + links + "</body></html>");
+  const Nginx web(pages.path());
+  Crawl crawl(kTypes + ("Server " + web.Url() + "\nServer " + server.Url("pub/") + "\n"));
+  crawl.Run();
+
+  EXPECT_THAT(crawl.Find("kraken"), IsEmpty());
+  for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(server.Url(trap)), "403") << trap;
+  EXPECT_THAT(crawl.Urls(), testing::SizeIs(12));
+  EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("private"))));
+  EXPECT_THAT(server.Commands(), IsSupersetOf({"CWD /pub/", "RETR /pub/a.txt", "RETR /pub/b%2Ec.txt"}));
+  EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b%252Ec.txt")));
 }
 
 TEST(FtpSourceLimits, FilesOfNoKnownTypeAreNoFaultOfTheServer) {

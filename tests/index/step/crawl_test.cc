@@ -299,6 +299,36 @@ TEST(Crawl, AProxysOwnBadRequestIsToBlameAndTheFtpSiteStays) {
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
+TEST(Crawl, NoUrlLeadsOutOfItsServerEntrysPath) {
+  // nginx decodes a path before it resolves its dot segments; a proxy passes the path on as it is.
+  const TempDir proxy_files;
+  const Tinyproxy proxy(proxy_files);
+  for (const std::string& proxy_line : {std::string(), proxy.ProxyLine() + "ProxyAuthBasic user:secret\n"}) {
+    SCOPED_TRACE(proxy_line);
+    Site site;
+    const std::string traps[] = {"pub/%2e%2e/private/s.html", "pub/%2E%2E/private/s.html",
+                                 "pub/..%2Fprivate/s.html", "pub/.%2e/private/", "pub/%2e/a.html"};
+    std::string links =
+        Link(site.Url("pub/a%2Ehtml")) + Link(site.Url("pub/b%20c.html?to=../private/s.html"));
+    for (const std::string& trap : traps) links += Link(site.Url(trap));
+    site.Put("pub/index.html", Html(links));
+    site.Put("pub/a.html", Html("walrus"));
+    site.Put("pub/b c.html", Html("narwhal"));
+    site.Put("private/index.html", Html("kraken"));
+    site.Put("private/s.html", Html("kraken"));
+    Crawl crawl("Robots no\n" + proxy_line + "Server " + site.Url("pub/"));
+    crawl.Run();
+
+    EXPECT_THAT(crawl.Find("kraken"), IsEmpty());
+    for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(site.Url(trap)), "403") << trap;
+    // The others go out as they are written.
+    EXPECT_EQ(site.server.AccessLog(),
+              "GET /pub/ 200 - - - -\nGET /pub/a%2Ehtml 200 - - - -\n"
+              "GET /pub/b%20c.html?to=../private/s.html 200 - - - -\n");
+    EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(site.Url("pub/b%20c.html?to=../private/s.html")));
+  }
+}
+
 TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
   const TempDir root;
   root.Write("index.html", Html("cloudberry"));
