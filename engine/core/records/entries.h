@@ -66,8 +66,8 @@ struct KvsHostEntry {
 };
 
 struct KvsRobotRule {
-  std::string hostinfo;
-  std::string path;  ///< A disallowed prefix.
+  std::string hostinfo;  ///< The key of its site: KvsRobotsKey.
+  std::string path;      ///< A disallowed prefix.
 };
 
 struct KvsStopEntry {

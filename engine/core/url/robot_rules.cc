@@ -1,12 +1,19 @@
 #include "engine/core/url/robot_rules.h"
 
+#include "engine/core/base/text.h"
+
 namespace quorvant {
+
+std::string KvsRobotsKey(const KvsUrl& url) {
+  return KvsEqualsNoCase(url.schema, "https") ? "https://" + url.hostinfo : url.hostinfo;
+}
 
 const KvsRobotRule* KvsMatchRobotRule(const KvsConfig& config, const KvsUrl& url) {
   if (config.robots.empty()) return nullptr;
+  const std::string key = KvsRobotsKey(url);
   const std::string path = url.path + url.filename;
   for (const KvsRobotRule& rule : config.robots) {
-    if (rule.hostinfo == url.hostinfo && path.starts_with(rule.path)) return &rule;
+    if (rule.hostinfo == key && path.starts_with(rule.path)) return &rule;
   }
   return nullptr;
 }

@@ -15,7 +15,10 @@ namespace quorvant {
 namespace {
 
 KvsOutcome CheckSyntax(KvsStep& step) {
-  if (KvsSplitUrl(step.doc_url, step.document.url) == kUrlParsed) return kGoOn;
+  if (KvsSplitUrl(step.doc_url, step.document.url) == kUrlParsed) {
+    step.rules_file = KvsIsSiteRobotsFile(step.doc_url) && KvsRobotsFileOf(step.doc_url);
+    return kGoOn;
+  }
   KvsLogForWorker(step.worker, kLogWarning, "Invalid URL: %s ... deleting", step.document.url.c_str());
   return KvsRemoveDocument(step);
 }
@@ -67,7 +70,7 @@ KvsOutcome CheckFilters(KvsStep& step) {
 
 KvsOutcome CheckRobotRules(KvsStep& step) {
   // Rules that excluded their own file could never be lifted.
-  if (!step.server->Robots || KvsIsSiteRobotsFile(step.doc_url)) return kGoOn;
+  if (!step.server->Robots || step.rules_file) return kGoOn;
   const std::optional<std::string> path = KvsExcludingPath(step.config, step.fetch_url);
   if (!path) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Deleting URL: robots.txt: '%s'", path->c_str());

@@ -14,6 +14,7 @@
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
 #include "engine/core/url/filters.h"
+#include "engine/core/url/robot_rules.h"
 #include "engine/core/url/server_table.h"
 #include "engine/index/fetch/mirror.h"
 #include "engine/index/parse/converter.h"
@@ -117,7 +118,8 @@ KvsStatus DigestRobotsText(KvsStep& step) {
   if (step.filter_action == kCheckOnly) return kDone;  // The missing body is no sign of an empty file.
   {
     const KvsResourceLock lock(step.config, kResourceRobots);
-    if (KvsReadRobotsText(step.worker, *step.server, KvsBodyText(step), step.doc_url.hostinfo) != kDone) {
+    if (KvsReadRobotsText(step.worker, *step.server, KvsBodyText(step), KvsRobotsKey(step.doc_url)) !=
+        kDone) {
       return kFailed;
     }
   }
@@ -167,8 +169,7 @@ constexpr BodyType kBodyTypes[] = {  // The first name that begins the content t
     {"text/html", DigestHtml}};
 
 KvsStatus DigestByType(KvsStep& step, std::string_view type) {
-  if (KvsIsSiteRobotsFile(step.doc_url) && KvsStartsWithNoCase(type, kPlainText))
-    return DigestRobotsText(step);
+  if (step.rules_file && KvsStartsWithNoCase(type, kPlainText)) return DigestRobotsText(step);
   if (KvsIsForeignRobotsFile(*step.server, step.doc_url)) return kDone;
   for (const BodyType& known : kBodyTypes) {
     if (KvsStartsWithNoCase(type, known.name)) return known.digest(step);

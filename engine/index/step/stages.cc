@@ -1,14 +1,15 @@
 #include "engine/index/step/stages.h"
 
 #include "engine/core/records/log.h"
+#include "engine/core/url/robot_rules.h"
 #include "engine/store/sql/robots_table.h"
 #include "engine/store/sql/url_table.h"
 
 namespace quorvant {
 
 KvsStatus KvsWithdrawRobotRules(KvsStep& step) {
-  if (!KvsIsSiteRobotsFile(step.doc_url)) return kDone;
-  if (KvsRemoveHostRobotRules(step.worker, step.doc_url.hostinfo) != kDone) return kFailed;
+  if (!step.rules_file) return kDone;
+  if (KvsRemoveHostRobotRules(step.worker, KvsRobotsKey(step.doc_url)) != kDone) return kFailed;
   return KvsReadRobotRules(step.worker);
 }
 

@@ -33,6 +33,8 @@ struct KvsStep {
   const KvsServer* server = nullptr;
   KvsUrl doc_url;    ///< Names the document.
   KvsUrl fetch_url;  ///< Where it is fetched from: the same, or its alias.
+  /// Whether the document is the robots.txt of a web site, which sets the rules of that site.
+  bool rules_file = false;
   KvsFilterAction filter_action = kAllow;
   std::string alias_text;
 

@@ -14,7 +14,8 @@ inline constexpr size_t kMaxRobotPathLength = 511;
 /// kResourceRobots.
 KvsStatus KvsReadRobotRules(KvsWorker& worker);
 
-/// These three change the table alone: the rules in force follow at the next KvsReadRobotRules.
+/// These three change the table alone: the rules in force follow at the next KvsReadRobotRules. A site's rows
+/// are those of its key, KvsRobotsKey, which the column `hostinfo` holds.
 /// A path longer than kMaxRobotPathLength, which no URL could begin with, is passed over.
 KvsStatus KvsSaveRobotRule(KvsWorker& worker, std::string_view hostinfo, std::string_view path);
 KvsStatus KvsRemoveHostRobotRules(KvsWorker& worker, std::string_view hostinfo);

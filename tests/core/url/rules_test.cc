@@ -75,16 +75,31 @@ TEST(ContentTypes, TheFirstRuleThatMatchesANameGivesItsType) {
 
 TEST(RobotRules, ExcludeAPrefixOnExactlyTheirHost) {
   KvsConfig config;
-  config.robots = {{"h", "/private"}, {"h", "/cgi?x="}, {"all:81", ""}};
+  config.robots = {{"h", "/private"}, {"h", "/cgi?x="}, {"all:81", ""}, {"https://h", "/secure"}};
+  // An https site has rules of its own; FTP obeys those of the http site.
   const std::pair<const char*, bool> cases[] = {
       {"http://h/private/a.html", true}, {"http://h/privateer", true}, {"http://h/public/private", false},
       {"http://h/Private", false},       {"http://h/cgi?x=1", true},   {"http://h/cgi?y=1", false},
       {"http://all:81/", true},          {"http://ALL:81/", false},    {"http://all/", false},
+      {"https://h/private/a", false},    {"https://h/secure", true},   {"HTTPS://h/secure", true},
+      {"http://h/secure", false},        {"ftp://h/private/a", true},  {"ftp://h/secure", false},
   };
   for (const auto& [text, excluded] : cases) {
     KvsUrl url;
     KvsSplitUrl(url, text);
     EXPECT_EQ(KvsMatchRobotRule(config, url) != nullptr, excluded) << text;
+  }
+}
+
+TEST(RobotRules, AreKeptByHostInformationButForHttps) {
+  const std::pair<const char*, const char*> cases[] = {{"http://u:p@h:81/x", "u:p@h:81"},
+                                                       {"ftp://h/x", "h"},
+                                                       {"HTTPS://h:443/", "https://h:443"},
+                                                       {"file:/x", ""}};
+  for (const auto& [text, key] : cases) {
+    KvsUrl url;
+    KvsSplitUrl(url, text);
+    EXPECT_EQ(KvsRobotsKey(url), key) << text;
   }
 }
 

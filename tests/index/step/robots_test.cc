@@ -4,6 +4,7 @@
 #include "engine/core/url/filters.h"
 #include "engine/engine.h"
 #include "tests/index/step/sites.h"
+#include "tests/support/ftp_server.h"
 
 namespace quorvant {
 namespace {
@@ -98,6 +99,38 @@ TEST(Robots, AreReadOnHttpsSites) {
   EXPECT_THAT(crawl.Urls(), ElementsAre(url, url + "robots.txt"));
   EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
   EXPECT_THAT(crawl.Find("cloudberry"), ElementsAre(url));
+}
+
+// An http URL on the port of an https site asks for a robots.txt that is answered 400.
+TEST(Robots, OfAnHttpsSiteAreKeptApartFromThoseOfTheHttpSite) {
+  const TestAuthority authority;
+  const TempDir root;
+  const Nginx server(root.path(), authority.ServerSettings("IP:127.0.0.1"), "ssl");
+  const std::string host = KvsFormat("127.0.0.1:%d", server.port());
+  root.Write("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  root.Write("index.html", Html(Link("http://" + host + "/x.html") + Link("b.html")));
+  root.Write("b.html", Html(Link("private/p.html")));
+  root.Write("private/p.html", Html("secret"));
+  Crawl crawl("Server https://" + host + "/\nRealm http://" + host + "/*\n");
+  crawl.Run();
+
+  EXPECT_EQ(crawl.Row("http://" + host + "/robots.txt"), "400");
+  EXPECT_EQ(crawl.Row("https://" + host + "/private/p.html"), "no row");
+  EXPECT_THAT(server.AccessLog(), Not(HasSubstr("/private/")));
+  EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
+  EXPECT_THAT(crawl.database.Lines("SELECT hostinfo FROM robots"), ElementsAre("https://" + host));
+}
+
+// FTP sites obey the rules of the web site of their host and port, and have none of their own.
+TEST(Robots, AreNotReadFromAnFtpSite) {
+  const FtpServer server(FtpProgram::kPyftpdlib);
+  server.files().Write("robots.txt", "User-agent: *\nDisallow: /\n");
+  server.files().Write("a.txt", "walrus");
+  Crawl crawl("AddType text/plain *.txt\nServer " + server.Url());
+  crawl.Run();
+  crawl.Revisit();
+  EXPECT_THAT(RulesInForce(crawl), IsEmpty());
+  EXPECT_THAT(crawl.Find("walrus"), ElementsAre(server.Url("a.txt")));
 }
 
 // One worker reads the rules of a host before any other page of it, in every order of selection, when a
