@@ -1,6 +1,9 @@
 // The first stage: all that can keep a URL from being fetched, but for the network errors of the host that
 // is contacted, which only the alias names.
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
@@ -9,10 +12,13 @@
 #include "engine/core/url/server_table.h"
 #include "engine/index/parse/links.h"
 #include "engine/index/step/stages.h"
+#include "engine/store/sql/url_reports.h"
 #include "engine/store/sql/url_table.h"
 
 namespace quorvant {
 namespace {
+
+constexpr size_t kSiteUrlBatch = 256;
 
 KvsOutcome CheckSyntax(KvsStep& step) {
   if (KvsSplitUrl(step.doc_url, step.document.url) == kUrlParsed) {
@@ -38,9 +44,36 @@ const char* KindName(const KvsServer& server) {
   return kind == kServerRegex ? "Realm regex" : "Server";
 }
 
+/// The first entry with `Robots` on that takes a URL of the document's site that has a row: the entry under
+/// which the site's robots.txt is read when no entry takes the file itself. Null when there is none, and none
+/// at all when a statement failed.
+std::optional<const KvsServer*> EntryOfSite(KvsStep& step) {
+  const std::string site = KvsSiteRoot(step.doc_url);
+  std::string after;
+  for (;;) {
+    const std::optional<std::vector<std::string>> urls =
+        KvsListSiteUrls(step.worker, site, after, kSiteUrlBatch);
+    if (!urls) return std::nullopt;
+    for (std::string url : *urls) {  // A copy, which the look-up may change.
+      if (!url.starts_with(site)) continue;
+      const KvsServer* entry = KvsLookupServer(step.config, url);
+      if (entry != nullptr && entry->Robots) return entry;
+    }
+    if (urls->size() < kSiteUrlBatch) return nullptr;
+    after = urls->back();
+  }
+}
+
 KvsOutcome FindServer(KvsStep& step) {
   KvsWorker& worker = step.worker;
   step.server = KvsLookupServer(step.config, step.document.url, &step.alias_text);
+  // A site's rules concern every entry that takes URLs of the site, whatever its kind.
+  if (step.server == nullptr && step.rules_file) {
+    const std::optional<const KvsServer*> entry = EntryOfSite(step);
+    if (!entry) return kFailed;
+    step.server = *entry;
+    step.rules_only = true;
+  }
   if (step.server == nullptr) {
     KvsLogForWorker(worker, kLogWarning, "No 'Server' command for url... deleted.");
     return KvsWithdrawRobotRules(step) == kDone ? KvsRemoveDocument(step) : kFailed;
@@ -51,6 +84,7 @@ KvsOutcome FindServer(KvsStep& step) {
   worker.read_timeout = step.server->ReadTimeOut;
   worker.word_position = 0;
   step.fetch_url = step.doc_url;
+  step.rules_only = step.rules_only || KvsIsForeignRobotsFile(*step.server, step.doc_url);
   return kGoOn;
 }
 

@@ -19,7 +19,6 @@
 #include "engine/index/fetch/mirror.h"
 #include "engine/index/parse/converter.h"
 #include "engine/index/parse/html.h"
-#include "engine/index/parse/links.h"
 #include "engine/index/parse/robots_text.h"
 #include "engine/index/parse/text_words.h"
 #include "engine/index/step/response.h"
@@ -170,7 +169,7 @@ constexpr BodyType kBodyTypes[] = {  // The first name that begins the content t
 
 KvsStatus DigestByType(KvsStep& step, std::string_view type) {
   if (step.rules_file && KvsStartsWithNoCase(type, kPlainText)) return DigestRobotsText(step);
-  if (KvsIsForeignRobotsFile(*step.server, step.doc_url)) return kDone;
+  if (step.rules_only) return kDone;
   for (const BodyType& known : kBodyTypes) {
     if (KvsStartsWithNoCase(type, known.name)) return known.digest(step);
   }

@@ -35,6 +35,9 @@ struct KvsStep {
   KvsUrl fetch_url;  ///< Where it is fetched from: the same, or its alias.
   /// Whether the document is the robots.txt of a web site, which sets the rules of that site.
   bool rules_file = false;
+  /// Whether it is a robots.txt read for its rules alone: one that no entry takes but for the world's, or for
+  /// another URL of its site. Its links are not followed, and it leads only to another site's robots.txt.
+  bool rules_only = false;
   KvsFilterAction filter_action = kAllow;
   std::string alias_text;
 

@@ -51,7 +51,7 @@ const KvsServer* EntryOf(const KvsStep& step, std::string& location, KvsUrl& tar
 bool IsInReach(const KvsStep& step, const std::string& location, const KvsUrl& target) {
   const KvsServer& server = *step.server;
   if (!KvsMayLeaveSite(server) && target.hostinfo != step.doc_url.hostinfo) return false;
-  if (KvsIsForeignRobotsFile(server, step.doc_url) && !KvsIsSiteRobotsFile(target)) return false;
+  if (step.rules_only && !KvsIsSiteRobotsFile(target)) return false;
   return KvsMayQueueLink(step.config, step.doc_url, location);
 }
 

@@ -45,6 +45,20 @@ std::optional<std::vector<KvsModifiedUrl>> KvsListModifiedUrls(KvsWorker& worker
   return urls;
 }
 
+std::optional<std::vector<std::string>> KvsListSiteUrls(KvsWorker& worker, std::string_view site,
+                                                        std::string_view after, size_t count) {
+  const KvsDbType type = worker.config->db_type;
+  // A "_" of the host information matches any byte; the caller passes over what does not begin with `site`.
+  const KvsDbResult rows = KvsDbQuery(
+      worker, "SELECT url FROM url WHERE url LIKE " + KvsSqlLiteral(type, std::string(site) + "%") +
+                  " AND url>" + KvsSqlLiteral(type, after) + KvsFormat(" ORDER BY url LIMIT %zu", count));
+  if (KvsDbFailed(worker.db)) return std::nullopt;
+  std::vector<std::string> urls;
+  urls.reserve(rows.size());
+  for (const KvsDbRow& row : rows) urls.emplace_back(row[0]);
+  return urls;
+}
+
 int32_t KvsCountUrlRows(KvsWorker& worker) {
   const KvsDbResult rows = KvsDbQuery(worker, "SELECT count(*) FROM url");
   return rows.empty() ? 0 : rows[0].Int(0);

@@ -27,6 +27,11 @@ std::optional<std::vector<int32_t>> KvsListLimitedUrlIds(KvsWorker& worker);
 std::optional<std::vector<KvsModifiedUrl>> KvsListModifiedUrls(KvsWorker& worker, std::string_view url_prefix,
                                                                int64_t since);
 
+/// Up to `count` URLs of rows that begin with `site`, a site's root, in byte order and each greater than
+/// `after`. It may give a few more that do not begin with it. None when the statement failed.
+std::optional<std::vector<std::string>> KvsListSiteUrls(KvsWorker& worker, std::string_view site,
+                                                        std::string_view after, size_t count);
+
 /// The number of all rows; 0 when the statement failed.
 int32_t KvsCountUrlRows(KvsWorker& worker);
 

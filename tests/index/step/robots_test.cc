@@ -101,6 +101,34 @@ TEST(Robots, AreReadOnHttpsSites) {
   EXPECT_THAT(crawl.Find("cloudberry"), ElementsAre(url));
 }
 
+// A site that only a pattern takes has its robots.txt read under the entry of a page of the site, with that
+// entry's login and tag, before that page.
+TEST(Robots, AreReadUnderAnEntryOfAnyKindThatTakesAPageOfTheSite) {
+  Site site;
+  const std::string other = KvsFormat("http://localhost:%d/", site.server.port());
+  site.Put("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  site.Put("f/index.html", Html(Link(other + "open/a.html") + Link(other + "private/secret.html")));
+  site.Put("open/a.html", Html("open"));
+  site.Put("private/secret.html", Html("secret"));
+  const std::string entries[] = {
+      "Realm " + other + "private/*",
+      "Server regex ^" + other + "private/",
+      "Server string " + other + "private/*",
+      // The first page of the site is under an entry that does not obey robots.txt.
+      "Robots no\nRealm " + other + "open/*\nRobots yes\nRealm " + other + "private/*",
+  };
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    Crawl crawl("Server " + site.Url("f/") + "\nAuthBasic u:p\nTag t1\n" + entry + '\n');
+    crawl.Run();
+    EXPECT_EQ(crawl.Row(other + "robots.txt", "status,tag"), "200 t1");
+    EXPECT_EQ(crawl.Row(other + "private/secret.html"), "no row");
+    EXPECT_THAT(crawl.Find("secret"), IsEmpty());
+    EXPECT_THAT(site.server.AccessLog(), HasSubstr("GET /robots.txt 200 Basic dTpw - - -\n"));
+    EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/private/")));
+  }
+}
+
 // An http URL on the port of an https site asks for a robots.txt that is answered 400.
 TEST(Robots, OfAnHttpsSiteAreKeptApartFromThoseOfTheHttpSite) {
   const TestAuthority authority;

@@ -20,6 +20,7 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::IsEmpty;
 using testing::StartsWith;
 using testing::UnorderedElementsAre;
 
@@ -259,6 +260,13 @@ TEST_F(Reports, ListReferrersAndModifiedUrls) {
               ElementsAre(testing::FieldsAre("http://b:81/", 304)));
 }
 
+TEST_F(Reports, ListTheUrlsOfASiteInBatches) {
+  Rows("INSERT INTO url (url) VALUES ('http://a:81/'),('http://ab/')");
+  EXPECT_THAT(KvsListSiteUrls(worker, "http://a/", "", 2).value(), ElementsAre("http://a/", "http://a/x"));
+  EXPECT_THAT(KvsListSiteUrls(worker, "http://a/", "http://a/x", 2).value(), ElementsAre("http://a/y"));
+  EXPECT_THAT(KvsListSiteUrls(worker, "http://a/", "http://a/y", 2).value(), IsEmpty());
+}
+
 TEST_F(Reports, PrintHostsByTheirChecksums) {
   Rows("INSERT INTO url (url) VALUES ('file:/etc/')");
   testing::internal::CaptureStdout();
@@ -272,6 +280,7 @@ TEST_F(Reports, TellAFailureFromAnEmptyAnswer) {
   KvsRestrictStatus(config, 0);
   EXPECT_EQ(KvsListLimitedUrlIds(worker), std::nullopt);
   EXPECT_FALSE(KvsListModifiedUrls(worker, "", 0));
+  EXPECT_FALSE(KvsListSiteUrls(worker, "http://a/", "", 1));
   for (const auto report :
        {KvsPrintHostCounts, KvsReportStatusCounts, KvsReportReferrers, KvsRemoveLimitedUrls}) {
     EXPECT_EQ(report(worker), kFailed);
