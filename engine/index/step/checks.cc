@@ -98,8 +98,14 @@ KvsOutcome CheckFilters(KvsStep& step) {
   std::string reason;
   step.filter_action = KvsCheckUrlFilters(step.config, step.document.url, reason);
   KvsLogForWorker(step.worker, kLogDebug, "%s", reason.c_str());
-  if (step.filter_action != kDisallow) return kGoOn;
-  return KvsRemoveDocument(step) == kDone ? KvsWithdrawRobotRules(step) : kFailed;
+  if (step.rules_file) {
+    // Filters choose what is indexed. The rules of a site hold whatever they say, so its robots.txt is read
+    // in full for them.
+    if (step.filter_action == kCheckOnly) step.filter_action = kAllow;
+    step.rules_only = step.rules_only || step.filter_action == kDisallow;
+    return kGoOn;
+  }
+  return step.filter_action == kDisallow ? KvsRemoveDocument(step) : kGoOn;
 }
 
 KvsOutcome CheckRobotRules(KvsStep& step) {

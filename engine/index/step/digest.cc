@@ -114,7 +114,6 @@ bool IsWorthParsing(const KvsStep& step, bool wants) {
 }
 
 KvsStatus DigestRobotsText(KvsStep& step) {
-  if (step.filter_action == kCheckOnly) return kDone;  // The missing body is no sign of an empty file.
   {
     const KvsResourceLock lock(step.config, kResourceRobots);
     if (KvsReadRobotsText(step.worker, *step.server, KvsBodyText(step), KvsRobotsKey(step.doc_url)) !=
@@ -179,6 +178,7 @@ KvsStatus DigestByType(KvsStep& step, std::string_view type) {
 void AddUrlWords(KvsStep& step) {
   const KvsServer& server = *step.server;
   const KvsUrl& url = step.doc_url;
+  if (step.filter_action == kDisallow) return;
   if (url.filename == kRobotsFile && !step.mp3_used && server.IndexMP3TagOnly) return;
   if (server.UrlWeight != 0) {
     KvsAddTextWords(step.worker, server, KvsUnescapeUrl(step.document.url), server.UrlWeight, true);

@@ -36,8 +36,10 @@ struct KvsStep {
   /// Whether the document is the robots.txt of a web site, which sets the rules of that site.
   bool rules_file = false;
   /// Whether it is a robots.txt read for its rules alone: one that no entry takes but for the world's, or for
-  /// another URL of its site. Its links are not followed, and it leads only to another site's robots.txt.
+  /// another URL of its site, or that the filters refuse. Its links are not followed, and it leads only to
+  /// another site's robots.txt.
   bool rules_only = false;
+  /// kDisallow only for a site's robots.txt, which is read for the rules all the same, but gives no words.
   KvsFilterAction filter_action = kAllow;
   std::string alias_text;
 

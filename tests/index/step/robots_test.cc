@@ -61,15 +61,15 @@ TEST(Robots, OnlySomeEventsWithdrawTheRules) {
   const std::tuple<const char*, std::function<void(Crawl&)>, bool> cases[] = {
       {"empty file", answer(Ok("", "text/plain")), true},
       {"error status", answer("HTTP/1.0 403 No\r\n\r\n"), true},
-      {"filtered out", filter(kDisallow), true},
+      {"filtered out", filter(kDisallow), false},
       {"no server entry", [](Crawl& crawl) { crawl.engine.config.servers.clear(); }, true},
       {"server busy", answer("HTTP/1.0 503 Later\r\n\r\n"), false},
-      {"header only",
+      {"checked only by the filters, which read it all the same",
        [&](Crawl& crawl) {
          filter(kCheckOnly)(crawl);
          site.Set("/robots.txt", Ok("", "text/plain"));
        },
-       false},
+       true},
       {"a user's file", user_file(Rules("/mine")), false},
       {"a user's missing file", user_file("HTTP/1.0 404 No\r\n\r\n"), false},
   };
@@ -127,6 +127,19 @@ TEST(Robots, AreReadUnderAnEntryOfAnyKindThatTakesAPageOfTheSite) {
     EXPECT_THAT(site.server.AccessLog(), HasSubstr("GET /robots.txt 200 Basic dTpw - - -\n"));
     EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/private/")));
   }
+}
+
+TEST(Robots, AreReadWhateverTheFiltersSay) {
+  Site site;
+  site.Put("robots.txt", "User-agent: *\nDisallow: /private/\n");
+  site.Put("index.html", Html(Link("private/p.html")));
+  site.Put("private/p.html", Html("secret"));
+  Crawl crawl("UrlWeight 1\nAllow */ *.html\nDisallow *\n" + site.ServerLine());
+  crawl.Run();
+  EXPECT_EQ(site.server.AccessLog(), "GET /robots.txt 200 - - - -\nGET / 200 - - - -\n");
+  EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
+  EXPECT_EQ(crawl.Row(site.Url("private/p.html")), "no row");
+  EXPECT_THAT(crawl.Find("robots"), IsEmpty());  // Filters choose what is indexed.
 }
 
 // An http URL on the port of an https site asks for a robots.txt that is answered 400.
