@@ -9,6 +9,7 @@
 #include "engine/core/url/href_list.h"
 #include "engine/core/url/http_status.h"
 #include "engine/core/url/server_table.h"
+#include "engine/core/url/url.h"
 #include "engine/index/fetch/http.h"
 #include "engine/index/parse/links.h"
 #include "engine/index/step/request.h"
@@ -17,12 +18,6 @@
 
 namespace quorvant {
 namespace {
-
-/// Whether `url` is of a scheme that is fetched from a host, and names none. A port or a login alone is no
-/// host.
-bool LacksHost(const KvsUrl& url) {
-  return !url.schema.empty() && !KvsIsLocalScheme(url.schema) && url.hostname.empty();
-}
 
 /// The entry that takes `location` if the filters let it pass. `location` is normalised and split into
 /// `target`.
@@ -34,7 +29,7 @@ const KvsServer* EntryOf(const KvsStep& step, std::string& location, KvsUrl& tar
   if (verdict == kDisallow) return nullptr;
 
   KvsUrlResult result = KvsSplitUrl(target, location);
-  if (result == kUrlParsed && LacksHost(target)) result = kUrlMalformed;
+  if (result == kUrlParsed && KvsLacksHost(target)) result = kUrlMalformed;
   if (result != kUrlParsed) {
     KvsLogForWorker(worker, kLogError, "%s: '%s'",
                     result == kUrlTooLong ? "Redirect URL too long" : "Error in redirect URL",
