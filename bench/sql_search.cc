@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/durable.h"
 #include "bench/report.h"
+#include "bench/texts.h"
 #include "engine/core/db/db.h"
 #include "engine/core/words/word_list.h"
 #include "engine/store/search/search.h"
@@ -24,25 +23,17 @@
 namespace quorvant {
 namespace {
 
-constexpr int kDocuments = 5000;
-constexpr int kWordsEach = 150;
-constexpr double kVocabulary = 20000;
 constexpr int kRuns = 300;
 constexpr double kTarget = 1.5;
 
-/// The word wN is about as frequent as the Nth of a natural language: w1 is in nearly every document.
-constexpr const char* kQueries[] = {"w1", "w2000", "w1 w2", "w30 w100", "w1 w2 w3", "w1 w30 w2000"};
-
 void Fill(KvsWorker& worker) {
-  std::mt19937 random(1);
-  std::uniform_real_distribution<double> exponent;
   const KvsServer server;
-  for (int id = 1; id <= kDocuments; ++id) {
+  int32_t id = 0;
+  for (const std::vector<std::string>& text : NaturalTexts()) {
     KvsClearWords(worker);
-    for (int i = 0; i < kWordsEach; ++i) {
-      const auto rank = static_cast<int>(std::pow(kVocabulary, exponent(random)));
-      KvsCollectWord(worker, server, 'w' + std::to_string(rank), server.BodyWeight, false);
-    }
+    worker.word_position = 0;
+    for (const std::string& word : text) KvsCollectWord(worker, server, word, server.BodyWeight, false);
+    ++id;
     if (AddURL(worker, "http://site/" + std::to_string(id), 0, 0, "", "") != kDone ||
         KvsSaveDocumentWords(worker, id, 0, "", "") != kDone) {
       throw std::runtime_error(KvsDbMessage(worker.db));
@@ -84,8 +75,14 @@ void Run() {
     TestDatabase database(DurableServer());
     TestEngine engine(database.DbAddr() + "DBMode " + mode);
     Fill(engine.worker);
-    for (const char* query : kQueries) Measure(database, engine.worker, mode, query);
+    for (const char* query : kSearchQueries) Measure(database, engine.worker, mode, query);
   }
+  // With positions, each occurrence is a hit, and the documents are found by the runs of their words.
+  TestDatabase database(DurableServer());
+  TestEngine engine(database.DbAddr() + "DBMode single\nPhrase yes");
+  Fill(engine.worker);
+  engine.worker.search_mode = kSearchPhrase;
+  for (const char* query : kSearchQueries) Measure(database, engine.worker, "single, phrases", query);
 }
 
 }  // namespace
