@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <compare>
 #include <optional>
 #include <tuple>
@@ -30,15 +31,107 @@ struct Sums {
   }
 };
 
-/// A run takes in the hits behind its first as long as at most one other word has come between.
-PhraseTable WeighRuns(std::span<const KvsHit> hits) {
-  PhraseTable phrases{};
-  for (auto hit = hits.begin(); hit != hits.end();) {
-    const int start = hit->count;
-    Sums run;
-    while (hit != hits.end() && hit->count - start <= KvsCountMaskBits(run.mask) + 1) run.Add(*hit++);
-    if (run.mask != 0) phrases[KvsCountMaskBits(run.mask) - 1] += run.weight;
+/// A document's hits from one on, each at most its distinct words so far plus one positions past the first:
+/// a stretch of the query's words into which at most one other word has come.
+class Run {
+ public:
+  explicit Run(const KvsHit& first) : start_(first.count), reach_(first.count + 1) { Add(first); }
+
+  /// Adds `hit` when the run takes it in; once it does not, the run is closed.
+  bool Takes(const KvsHit& hit) {
+    if (hit.count > reach_) return false;
+    Add(hit);
+    return true;
   }
+
+  int Words() const { return words_; }
+  uint32_t mask() const { return mask_; }
+  uint32_t weight() const { return weight_; }
+
+ private:
+  void Add(const KvsHit& hit) {
+    weight_ += hit.weight;
+    const uint32_t added = hit.mask & ~mask_;
+    if (added == 0) return;
+    mask_ |= added;
+    // A hit has the bit of one word, and counting the bits costs a call where the processor lacks the
+    // instruction.
+    words_ += std::has_single_bit(added) ? 1 : KvsCountMaskBits(added);
+    reach_ = start_ + words_ + 1;
+  }
+
+  int start_;
+  int reach_;  ///< The last position that the run takes in while no new word comes.
+  uint32_t mask_ = 0;
+  uint32_t weight_ = 0;
+  int words_ = 0;
+};
+
+/// Seeks the runs that hold every word of a document, whichever hit they start from. The runs of the
+/// grouping start only where the last one closed, so a word that comes shortly before a phrase can open a
+/// run that closes inside it and leaves the rest of the phrase to the next.
+class WholeRunSeeker {
+ public:
+  /// `hits` are the document's.
+  WholeRunSeeker(std::span<const KvsHit> hits, uint32_t every_word) : hits_(hits), every_word_(every_word) {}
+
+  /// `closed`, the run of the hits from `first` on, has closed at `closing` without every word. A run that
+  /// starts at a later hit of it holds no word that `closed` lacks before `closing`, so to hold every word it
+  /// must take `closing` in, and start at most the words of `closed` plus one positions before it. The one
+  /// of those that starts first and holds every word is counted, as far as it goes; runs that start inside
+  /// it are not.
+  void Closed(const Run& closed, size_t first, size_t closing) {
+    const int reach = hits_[closing].count - closed.Words() - 1;
+    size_t start = closing;
+    while (start - 1 > first && start - 1 >= free_ && hits_[start - 1].count >= reach) --start;
+    for (; start < closing; ++start) {
+      Run run(hits_[start]);
+      size_t next = start + 1;
+      while (next < hits_.size() && run.mask() != every_word_ && run.Takes(hits_[next])) ++next;
+      if (run.mask() != every_word_) continue;
+      while (next < hits_.size() && run.Takes(hits_[next])) ++next;
+      weight_ += run.weight();
+      free_ = next;
+      return;
+    }
+  }
+
+  /// The weight of the whole runs found; they share no hit.
+  uint32_t Weight() const { return weight_; }
+
+ private:
+  std::span<const KvsHit> hits_;
+  uint32_t every_word_;
+  size_t free_ = 0;  ///< The first hit that no whole run found holds.
+  uint32_t weight_ = 0;
+};
+
+/// Entry k gets the weight of the runs of k + 1 distinct words. Where no run holds all `words` of the query
+/// but a stretch that the run rule takes in from another of its hits does, the last entry gets the weight of
+/// such stretches instead. `every_word` is the bits of the document's words.
+PhraseTable WeighRuns(std::span<const KvsHit> hits, int words, uint32_t every_word) {
+  PhraseTable phrases{};
+  std::optional<WholeRunSeeker> seeker;
+  if (words > 1 && KvsCountMaskBits(every_word) == words) seeker.emplace(hits, every_word);
+  bool whole_run = false;
+  const auto close = [&](const Run& run) {
+    if (run.Words() == 0) return;
+    phrases[run.Words() - 1] += run.weight();
+    whole_run = whole_run || run.Words() == words;
+  };
+  Run run(hits.front());
+  size_t first = 0;
+  for (size_t index = 1; index < hits.size(); ++index) {
+    if (run.Takes(hits[index])) continue;
+    close(run);
+    // Once a run holds every word, the scores stay as those runs make them. A run of one hit has no later
+    // hit to start another from.
+    if (seeker && !whole_run && index - first > 1) seeker->Closed(run, first, index);
+    run = Run(hits[index]);
+    first = index;
+  }
+  close(run);
+  if (seeker && !whole_run) phrases[words - 1] = seeker->Weight();
   return phrases;
 }
 
@@ -68,7 +161,7 @@ std::optional<uint32_t> Score(const KvsWorker& worker, std::span<const KvsHit> h
   if (mode == kSearchBool && !judge.Accepts(sums.mask)) return std::nullopt;
   if (!worker.config->Phrase) return KvsPackRank(sums.weight, distinct, sums.count);
 
-  const PhraseTable phrases = WeighRuns(hits);
+  const PhraseTable phrases = WeighRuns(hits, static_cast<int>(words), sums.mask);
   const uint32_t score = KvsPackPhraseRank(distinct, std::span(phrases).first(words), mode);
   if (mode == kSearchPhrase && score == 0) return std::nullopt;
   return score;

@@ -27,18 +27,19 @@ bool Has(const Text& text, const std::string& word) {
   return std::any_of(text.begin(), text.end(), [&](const Occurrence& other) { return other.word == word; });
 }
 
-/// Whether all `words` stand in one run: a stretch of them into which at most one other word has come.
+/// Whether all `words` stand in one run: a stretch of them, from any of them on, into which at most one other
+/// word has come.
 bool HasRun(const Text& text, const Texts& words) {
-  std::set<std::string> run;
-  size_t start = 0;
-  for (size_t position = 0; position < text.size(); ++position) {
-    if (std::find(words.begin(), words.end(), text[position].word) == words.end()) continue;
-    if (run.empty() || position - start > run.size() + 1) {
-      run.clear();
-      start = position;
+  const auto asked = [&](size_t position) {
+    return std::find(words.begin(), words.end(), text[position].word) != words.end();
+  };
+  for (size_t start = 0; start < text.size(); ++start) {
+    if (!asked(start)) continue;
+    std::set<std::string> run;
+    for (size_t position = start; position < text.size() && position - start <= run.size() + 1; ++position) {
+      if (asked(position)) run.insert(text[position].word);
+      if (run.size() == words.size()) return true;
     }
-    run.insert(text[position].word);
-    if (run.size() == words.size()) return true;
   }
   return false;
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kA = 1;
 constexpr uint32_t kB = 2;
 constexpr uint32_t kC = 4;
+constexpr uint32_t kD = 8;
 constexpr int32_t kUrl = 7;
 
 KvsHit Hit(uint32_t word, int16_t weight, int16_t count) { return {kUrl, word, weight, count}; }
@@ -71,6 +72,36 @@ TEST(Ranking, ScoresPositionsByTheirRuns) {
                    {"a b", kSearchAll, {Hit(kB, 200, 10), Hit(kA, 200, 11)}, 0xFF020000},
                    {"a b", kSearchAny, {Hit(kA, 30000, 1), Hit(kA, 30000, 5), Hit(kA, 30000, 9)}, 0x0001FFFF},
                });
+}
+
+// A word just before a phrase opens a run that closes inside it; the phrase still counts from its own first
+// word.
+TEST(Ranking, CountsARunWithEveryWordFromWhicheverHitItStarts) {
+  // "based x policy based data structures", and the words set apart: "policy x x x based data structures".
+  const std::vector<KvsHit> near = {Hit(kB, 2, 2), Hit(kA, 2, 4), Hit(kB, 2, 5), Hit(kC, 2, 6),
+                                    Hit(kD, 2, 7)};
+  const std::vector<KvsHit> apart = {Hit(kA, 2, 1), Hit(kB, 2, 5), Hit(kC, 2, 6), Hit(kD, 2, 7)};
+  // Each time the phrase comes, it counts.
+  std::vector<KvsHit> twice = near;
+  for (const KvsHit& hit : near) twice.push_back(Hit(hit.mask, 2, static_cast<int16_t>(hit.count + 20)));
+  // Where a run holds every word already, the runs alone score the document.
+  std::vector<KvsHit> after_whole = {Hit(kA, 2, 30), Hit(kB, 2, 31), Hit(kC, 2, 32), Hit(kD, 2, 33)};
+  after_whole.insert(after_whole.end(), near.begin(), near.end());
+  // The run goes on past its last new word as far as the rule takes it.
+  std::vector<KvsHit> longer = near;
+  longer.push_back(Hit(kA, 4, 8));
+  ExpectScores(true, {
+                         {"a b c d", kSearchPhrase, near, 8},
+                         {"a b c d", kSearchAll, near, 0x08040014},
+                         {"a b c d", kSearchPhrase, apart, {}},
+                         {"a b c d", kSearchAll, apart, 0x00040014},
+                         {"a b c d", kSearchPhrase, twice, 16},
+                         {"a b c d", kSearchPhrase, after_whole, 8},
+                         {"a b c d", kSearchPhrase, longer, 12},
+                         {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kA, 2, 12), Hit(kB, 2, 14)}, 4},
+                         {"a b", kSearchAny, {Hit(kA, 2, 10), Hit(kA, 2, 12), Hit(kB, 2, 14)}, 0x04020006},
+                         {"a b", kSearchPhrase, {Hit(kA, 2, 10), Hit(kA, 2, 12), Hit(kB, 2, 15)}, {}},
+                     });
 }
 
 TEST(Ranking, OrdersByScoreWordsWeightAndUrlWhollyOrInPart) {
