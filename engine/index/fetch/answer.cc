@@ -78,7 +78,11 @@ std::string KvsEscapeLinkName(std::string_view name) {
   });
 }
 
-bool KvsLeavesItsPath(std::string_view written, bool ftp) {
+bool KvsLeavesItsPath(const KvsUrl& url) {
+  const bool ftp = KvsEqualsNoCase(url.schema, "ftp");
+  if (!ftp && !KvsEqualsNoCase(url.schema, "http") && !KvsEqualsNoCase(url.schema, "https")) return false;
+  const std::string whole = url.path + url.filename;
+  std::string_view written = whole;
   if (!ftp) written = written.substr(0, written.find('?'));
   const std::string path = KvsUnescapePath(written);
   if (ftp && std::count(path.begin(), path.end(), '/') != std::count(written.begin(), written.end(), '/')) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/records/worker.h"
+#include "engine/core/url/url.h"
 
 namespace quorvant {
 
@@ -84,13 +85,13 @@ std::string KvsLinkHost(std::string_view host, int port, int default_port);
 /// charset it is read in, and through the cleaning of links, which drops white space and refuses controls.
 std::string KvsEscapeLinkName(std::string_view name);
 
-/// Whether a server would take `written`, the path and file name of an http:, https: or ftp: URL as it writes
-/// them, for a document outside that path, which is all that the server table and the filters have passed:
-/// when, decoded as the server decodes it, it holds a "." or ".." segment, which the server resolves. A web
-/// server decodes the path without its query. An FTP server (`ftp`) is sent the whole name, query and all,
-/// and each "/" in it parts two names, so that one that an escape gives would part a name that the URL
-/// writes as one.
-bool KvsLeavesItsPath(std::string_view written, bool ftp);
+/// Whether the server of an http:, https: or ftp: `url` would take it for a document outside the path that
+/// it writes, which is all that the server table and the filters have passed: when its path and file name,
+/// decoded as the server decodes them, hold a "." or ".." segment, which the server resolves. A web server
+/// decodes the path without its query. An FTP server is sent the whole name, query and all, and each "/" in
+/// it parts two names, so that one that an escape gives would part a name that the URL writes as one. URLs
+/// of the other schemes never leave it here.
+bool KvsLeavesItsPath(const KvsUrl& url);
 
 /// The second word of a request's first line, as it stands there; empty when there is none.
 std::string_view KvsRequestPath(std::string_view request);

@@ -95,11 +95,9 @@ int Fetch(KvsWorker& worker, const KvsFtpRequest& request, std::string_view name
 }  // namespace
 
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request) {
-  const std::string written = std::string(request.path).append(request.filename);
-  const std::string name = KvsUnescapePath(written);
-  // No command can ask for it, so the server can have no such document, and is not to be troubled; nor is
-  // it asked for one outside the path that was passed.
-  if (!KvsFTPCanCarry(name) || KvsLeavesItsPath(written, true)) return KvsAnswerWithText(worker, kForbidden);
+  const std::string name = KvsUnescapePath(std::string(request.path).append(request.filename));
+  // No command can ask for it, so the server can have no such document, and is not to be troubled.
+  if (!KvsFTPCanCarry(name)) return KvsAnswerWithText(worker, kForbidden);
   KvsConnection& control = worker.ftp;
   control.timeout = worker.read_timeout;
   if (!IsLoggedIn(control, request)) {

@@ -24,15 +24,14 @@ struct KvsFtpRequest {
 };
 
 /// A login refused for good (a reply of class 5) is answered 401, and a listing or a file refused for good
-/// 403. So is a name that decodes to CR, LF or NUL, which no command can carry, and one that KvsLeavesItsPath
-/// refuses: nothing is sent for either. A listing or a file that the server refuses for now (class 4) is
-/// answered 503, which the indexing step takes for a fault of that document alone; but the refusal that ends
-/// a transfer cut short at the size of the document buffer is 403, since it would come on every visit. A
-/// server that is busy (class 4 to the greeting, the login or TYPE) gives kNetError, as one that hangs up
-/// (421 to any command). A file of unknown modification time, whatever the server said to MDTM, is fetched
-/// and never answered 304. The worker stays logged in for the next fetch from the same host, port and user;
-/// when the server has closed that connection, the fetch is repeated once on a new one. All of it may last
-/// `doc_timeout`.
+/// 403. So is a name that decodes to CR, LF or NUL, which no command can carry: nothing is sent for it. A
+/// listing or a file that the server refuses for now (class 4) is answered 503, which the indexing step takes
+/// for a fault of that document alone; but the refusal that ends a transfer cut short at the size of the
+/// document buffer is 403, since it would come on every visit. A server that is busy (class 4 to the
+/// greeting, the login or TYPE) gives kNetError, as one that hangs up (421 to any command). A file of unknown
+/// modification time, whatever the server said to MDTM, is fetched and never answered 304. The worker stays
+/// logged in for the next fetch from the same host, port and user; when the server has closed that
+/// connection, the fetch is repeated once on a new one. All of it may last `doc_timeout`.
 int KvsFetchFtp(KvsWorker& worker, const KvsFtpRequest& request);
 
 }  // namespace quorvant

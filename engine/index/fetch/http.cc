@@ -1,11 +1,7 @@
 #include "engine/index/fetch/http.h"
 
-#include <algorithm>
-
-#include "engine/core/base/text.h"
 #include "engine/core/net/connection.h"
 #include "engine/core/net/tls.h"
-#include "engine/core/url/http_status.h"
 #include "engine/index/fetch/answer.h"
 
 namespace quorvant {
@@ -47,22 +43,9 @@ int SendRequest(KvsWorker& worker, KvsConnection& server, Send send) {
   return 0;
 }
 
-/// Whether the server would take the request's target for a document outside its path as written. A proxy
-/// is sent a whole URL, and passes one of ftp: on to an FTP server.
-bool LeavesItsPath(std::string_view request) {
-  std::string_view target = KvsRequestPath(request);
-  const bool ftp = KvsStartsWithNoCase(target, "ftp:");
-  if (const size_t host = target.find("://"); !target.starts_with('/') && host != target.npos) {
-    target.remove_prefix(host + std::string_view("://").size());
-    target.remove_prefix(std::min(target.find('/'), target.size()));
-  }
-  return KvsLeavesItsPath(target, ftp);
-}
-
 }  // namespace
 
 int KvsFetchHttp(KvsWorker& worker, std::string_view request, std::string_view host, int port) {
-  if (LeavesItsPath(request)) return KvsAnswerWithStatus(worker, kHttpForbidden);
   KvsConnection server = KvsOpenHttpSocket(worker, host, port, worker.read_timeout);
   if (!server.socket || SendRequest(worker, server, [&] { return KvsSendString(server, request); }) < 0)
     return server.error;
@@ -70,7 +53,6 @@ int KvsFetchHttp(KvsWorker& worker, std::string_view request, std::string_view h
 }
 
 int KvsFetchHttps(KvsWorker& worker, std::string_view request, std::string_view host, int port) {
-  if (LeavesItsPath(request)) return KvsAnswerWithStatus(worker, kHttpForbidden);
   KvsConnection server = KvsOpenHttpSocket(worker, host, port, worker.read_timeout);
   if (!server.socket) return server.error;
   KvsTlsSession session(server);

@@ -9,9 +9,7 @@ namespace quorvant {
 
 /// Sends `request` and takes the answer byte for byte, until the peer closes or the buffer is full. The
 /// connect and each wait for the answer may last `read_timeout`, and the answer `doc_timeout` from the end
-/// of the send. A send that fails, or that the peer stops taking for kPeerWaitSeconds, is kNetError. A
-/// target that KvsLeavesItsPath refuses (the path of a whole URL, for a proxy) is answered 403, and nothing
-/// is sent.
+/// of the send. A send that fails, or that the peer stops taking for kPeerWaitSeconds, is kNetError.
 int KvsFetchHttp(KvsWorker& worker, std::string_view request, std::string_view host, int port);
 
 /// The same over TLS 1.2 or later, whose handshake must end within `doc_timeout` of the connect, and whose

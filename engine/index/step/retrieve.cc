@@ -1,4 +1,5 @@
-// The stage that gets the answer: from the mirror, or from the retriever of the URL's scheme.
+// The stage that gets the answer: from the mirror, or from the retriever of the URL's scheme; or, for a URL
+// that would lead out of its path, a refusal of its own.
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "engine/core/records/callbacks.h"
 #include "engine/core/records/log.h"
 #include "engine/core/url/http_status.h"
+#include "engine/index/fetch/answer.h"
 #include "engine/index/fetch/exec.h"
 #include "engine/index/fetch/file.h"
 #include "engine/index/fetch/ftp.h"
@@ -147,8 +149,15 @@ KvsOutcome KvsRetrieveAnswer(KvsStep& step) {
   const bool stop_asked_before = KvsStopAsked(step.worker);
 
   KvsPeer peer = KvsPeerOf(step);
-  ReadMirror(step);
-  if (!step.mirror_taken) step.fetch_size = Fetch(step, peer);
+  if (KvsLeavesItsPath(step.fetch_url)) {
+    // The server would serve a document that the server table and the filters never saw, and so would the
+    // mirror that holds its copy: neither is asked, and no peer is to blame for the refusal.
+    step.answered_here = true;
+    step.fetch_size = KvsAnswerWithStatus(step.worker, kHttpForbidden);
+  } else {
+    ReadMirror(step);
+    if (!step.mirror_taken) step.fetch_size = Fetch(step, peer);
+  }
 
   KvsOutcome outcome = kGoOn;
   if (KvsDbFailed(step.worker.db) || step.fetch_size < 0 || !KvsSplitAnswer(step)) {

@@ -48,8 +48,9 @@ struct KvsStep {
   int fetch_size = kNetUnsupported;  ///< The length of the answer, or a KvsNetCode.
   std::string_view header;           ///< In the document buffer, and without its empty line.
   bool mirror_taken = false;
-  bool mp3_used = false;  ///< Whether the answer is made of an MP3 file's tag.
-  int32_t mp3_total = 0;  ///< The size of that file.
+  bool answered_here = false;  ///< Whether the step made the answer itself, and asked nobody.
+  bool mp3_used = false;       ///< Whether the answer is made of an MP3 file's tag.
+  int32_t mp3_total = 0;       ///< The size of that file.
 
   // KvsReadHeaders.
   int32_t status = kClassNoStatusLine;

@@ -96,7 +96,8 @@ bool IsFromFtpServer(const KvsStep& step) {
 bool IsProxyFailure(const KvsStep& step) {
   constexpr int kFirstErrorStatus = 400;
   if (step.status == kHttpProxyAuthenticationRequired) return true;
-  return step.status >= kFirstErrorStatus && KvsPeerOf(step).is_proxy && !step.passed_on;
+  return step.status >= kFirstErrorStatus && KvsPeerOf(step).is_proxy && !step.passed_on &&
+         !step.answered_here;
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {

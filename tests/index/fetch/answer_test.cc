@@ -46,15 +46,24 @@ TEST(Answer, APathThatADotSegmentOrAnEscapedSlashTakesElsewhereLeavesIt) {
       {"/pub/%2e/x", true, true},
       {"/pub/..%2Fx", true, true},
       {"/pub/./x", true, true},
-      {"/../x", true, true},
+      {"/pub/..", true, true},
       {"/pub/a%2Fb", false, true},
       {"/pub/x?/../../y", false, true},
       {"/pub/x?q=%2e%2e", false, false},
       {"/pub/x?q=a%2Fb", false, true},
   };
+  const auto leaves = [](const std::string& url) {
+    KvsUrl parts;
+    EXPECT_EQ(KvsSplitUrl(parts, url), kUrlParsed) << url;
+    return KvsLeavesItsPath(parts);
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(KvsLeavesItsPath(c.written, false), c.web) << c.written;
-    EXPECT_EQ(KvsLeavesItsPath(c.written, true), c.ftp) << c.written;
+    for (const char* web : {"http://h", "HTTPS://h:8443"})
+      EXPECT_EQ(leaves(std::string(web) + c.written), c.web) << web << c.written;
+    EXPECT_EQ(leaves("ftp://h" + std::string(c.written)), c.ftp) << c.written;
+    // The local schemes and news have rules of their own, or no path to leave.
+    for (const char* other : {"file://", "news://h", "htdb:"})
+      EXPECT_FALSE(leaves(other + std::string(c.written)));
   }
 }
 

@@ -185,14 +185,6 @@ TEST_F(Https, NamesTheServerAndLoadsTheAuthoritiesOnce) {
   EXPECT_THAT(Fetch(kLoopback, server.port()), AllOf(StartsWith("HTTP/1.1 200"), EndsWith("[]")));
 }
 
-TEST_F(Https, AsksForNoPathThatADotSegmentWouldTakeElsewhere) {
-  const Nginx server(files_.path(), Certificate("DNS:localhost"), "ssl");
-  const std::string answer = engine_.Outcome(
-      KvsFetchHttps(engine_.worker, "GET /x/%2e%2e/page.txt HTTP/1.0\r\n\r\n", "localhost", server.port()));
-  EXPECT_THAT(answer, StartsWith("HTTP/1.0 403 "));
-  EXPECT_EQ(server.AccessLog(), "");
-}
-
 TEST_F(Https, StopsASlowAnswerAtTheDeadline) {
   const Nginx server(files_.path(), Certificate("DNS:localhost") + "limit_rate 2k;", "ssl");
   engine_.worker.doc_timeout = 1;

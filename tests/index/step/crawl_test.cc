@@ -321,6 +321,8 @@ TEST(Crawl, NoUrlLeadsOutOfItsServerEntrysPath) {
 
     EXPECT_THAT(crawl.Find("kraken"), IsEmpty());
     for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(site.Url(trap)), "403") << trap;
+    // Nobody was asked, so nobody failed.
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
     // The others go out as they are written.
     EXPECT_EQ(site.server.AccessLog(),
               "GET /pub/ 200 - - - -\nGET /pub/a%2Ehtml 200 - - - -\n"

@@ -2,6 +2,7 @@
 
 #include "engine/core/base/text.h"
 #include "engine/engine.h"
+#include "engine/index/fetch/mirror.h"
 #include "tests/index/step/sites.h"
 
 namespace quorvant {
@@ -81,6 +82,26 @@ TEST(Mirror, ServesWithTheOriginStoppedAndIsNotEmptiedByAHeadRequest) {
   crawl.Run();
   EXPECT_THAT(crawl.Find("lychee"), ElementsAre(site.Url()));
   EXPECT_THAT(crawl.engine.Log(), HasSubstr(site.Url() + " has been taken from mirror"));
+}
+
+TEST(Mirror, ServesNoCopyOfAUrlThatLeadsOutOfItsPath) {
+  Site site;
+  const std::string trap = site.Url("pub/%2e%2e/private/s.html");
+  site.Put("pub/index.html", Html(Link(trap)));
+  const TempDir mirror;
+  Crawl crawl("Robots no\nMirrorPeriod 1h\nMirrorRoot " + (mirror / "d") + "\nMirrorHeadersRoot " +
+              (mirror / "h") + "\nServer " + site.Url("pub/"));
+  // A copy that an earlier run kept.
+  KvsUrl url;
+  ASSERT_EQ(KvsSplitUrl(url, trap), kUrlParsed);
+  std::string message;
+  ASSERT_EQ(KvsWriteMirror(crawl.engine.config.servers.front(), url,
+                           "HTTP/1.0 200 OK\r\nContent-Type: text/html", Html("kraken"), message),
+            0)
+      << message;
+  crawl.Run();
+  EXPECT_EQ(crawl.Row(trap), "403");
+  EXPECT_THAT(crawl.Find("kraken"), IsEmpty());
 }
 
 /// A whole PDF file of one page that shows `text`.
