@@ -57,19 +57,14 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
   return result;
 }
 
-// Why `entry` is no URL to fetch, or none when it is one. It is judged as it would be queued.
-std::optional<std::string> FaultOf(const std::string& entry) {
-  KvsUrl url;
-  const KvsUrlResult result = KvsSplitUrl(url, KvsCleanHref(entry).value_or(entry));
-  if (result == kUrlTooLong) return TooLong(entry);
-  if (result == kUrlParsed && !url.schema.empty() && !KvsLacksHost(url)) return std::nullopt;
-  return KvsFormat("Error in URL: '%s'", entry.c_str());
-}
+std::string BadUrl(const std::string& entry) { return KvsFormat("Error in URL: '%s'", entry.c_str()); }
 
-// An entry that is no URL to fetch is skipped: queued, it would fail at every visit.
+// An entry that names no host is skipped: queued, it would fail at every visit. It is judged as it would be
+// queued.
 KvsStatus Add(KvsWorker& worker, const std::string& url) {
-  if (const std::optional<std::string> fault = FaultOf(url)) {
-    KvsLogForWorker(worker, kLogError, "%s", fault->c_str());
+  KvsUrl parts;
+  if (KvsSplitUrl(parts, KvsCleanHref(url).value_or(url)) == kUrlParsed && KvsLacksHost(parts)) {
+    KvsLogForWorker(worker, kLogError, "%s", BadUrl(url).c_str());
     return kDone;
   }
   KvsConfig& config = *worker.config;
@@ -83,8 +78,11 @@ KvsStatus Add(KvsWorker& worker, const std::string& url) {
 }
 
 KvsStatus Check(KvsWorker& worker, const std::string& entry) {
-  const std::optional<std::string> fault = FaultOf(entry);
-  return fault ? KvsFailWith(worker, *fault) : kDone;
+  KvsUrl url;
+  const KvsUrlResult result = KvsSplitUrl(url, entry);
+  if (result == kUrlTooLong) return KvsFailWith(worker, TooLong(entry));
+  if (result == kUrlParsed && !url.schema.empty() && !KvsLacksHost(url)) return kDone;
+  return KvsFailWith(worker, BadUrl(entry));
 }
 
 KvsStatus UseEntry(KvsWorker& worker, int type, const std::string& entry) {

@@ -120,12 +120,12 @@ TEST_F(RunInit, QueuesTheEntriesOfTheList) {
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/joined.html"));
 }
 
-TEST_F(RunInit, SkipsAListedEntryThatCannotBeFetchedAndTakesTheOthers) {
-  SetList("http://@/x\nhttp://a/\nhttp:///y\nhttp://:1/z\nrelative.html\nhttp://b/\n");
+TEST_F(RunInit, SkipsAListedEntryThatNamesNoHostAndTakesTheOthers) {
+  SetList("http://@/x\nhttp://a/\nhttp:///y\nhttp://:1/z\nhttp://&#64;/w\nhttp://b/\n");
   EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagAddUrlList), kDone);
   EXPECT_EQ(KvsSaveHrefs(worker), 2);
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/"));
-  for (const char* entry : {"http://@/x", "http:///y", "http://:1/z", "relative.html"})
+  for (const char* entry : {"http://@/x", "http:///y", "http://:1/z", "http://&#64;/w"})
     EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry)));
 }
 
