@@ -44,9 +44,9 @@ const char* KindName(const KvsServer& server) {
   return kind == kServerRegex ? "Realm regex" : "Server";
 }
 
-/// The first entry with `Robots` on that takes a URL of the document's site that has a row: the entry under
-/// which the site's robots.txt is read when no entry takes the file itself. Null when there is none, and none
-/// at all when a statement failed.
+/// The first entry but the world's with `Robots` on that takes a URL of the document's site that has a row:
+/// the entry under which the site's robots.txt is read when no entry but the world's takes the file itself.
+/// Null when there is none, and none at all when a statement failed.
 std::optional<const KvsServer*> EntryOfSite(KvsStep& step) {
   const std::string site = KvsSiteRoot(step.doc_url);
   std::string after;
@@ -57,7 +57,7 @@ std::optional<const KvsServer*> EntryOfSite(KvsStep& step) {
     for (std::string url : *urls) {  // A copy, which the look-up may change.
       if (!url.starts_with(site)) continue;
       const KvsServer* entry = KvsLookupServer(step.config, url);
-      if (entry != nullptr && entry->Robots) return entry;
+      if (entry != nullptr && entry->Robots && !KvsIsForeignRobotsFile(*entry, step.doc_url)) return entry;
     }
     if (urls->size() < kSiteUrlBatch) return nullptr;
     after = urls->back();
@@ -67,11 +67,12 @@ std::optional<const KvsServer*> EntryOfSite(KvsStep& step) {
 KvsOutcome FindServer(KvsStep& step) {
   KvsWorker& worker = step.worker;
   step.server = KvsLookupServer(step.config, step.document.url, &step.alias_text);
-  // A site's rules concern every entry that takes URLs of the site, whatever its kind.
-  if (step.server == nullptr && step.rules_file) {
+  // A site's rules concern every entry that takes URLs of the site, whatever its kind, and the entry of the
+  // world stands in only for a site that no other entry takes.
+  if (step.rules_file && (step.server == nullptr || KvsIsForeignRobotsFile(*step.server, step.doc_url))) {
     const std::optional<const KvsServer*> entry = EntryOfSite(step);
     if (!entry) return kFailed;
-    step.server = *entry;
+    if (*entry != nullptr) step.server = *entry;
     step.rules_only = true;
   }
   if (step.server == nullptr) {

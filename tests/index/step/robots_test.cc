@@ -102,7 +102,8 @@ TEST(Robots, AreReadOnHttpsSites) {
 }
 
 // A site that only a pattern takes has its robots.txt read under the entry of a page of the site, with that
-// entry's login and tag, before that page.
+// entry's own login and tag, before that page; so it is when the last entry, which takes every URL that no
+// other does, would take the file.
 TEST(Robots, AreReadUnderAnEntryOfAnyKindThatTakesAPageOfTheSite) {
   Site site;
   const std::string other = KvsFormat("http://localhost:%d/", site.server.port());
@@ -115,17 +116,23 @@ TEST(Robots, AreReadUnderAnEntryOfAnyKindThatTakesAPageOfTheSite) {
       "Server regex ^" + other + "private/",
       "Server string " + other + "private/*",
       // The first page of the site is under an entry that does not obey robots.txt.
-      "Robots no\nRealm " + other + "open/*\nRobots yes\nRealm " + other + "private/*",
+      "Robots no\nTag t0\nRealm " + other + "open/*\nRobots yes\nTag t2\nRealm " + other + "private/*",
+      // The first page of the site is under the last entry, which has another tag and no login.
+      "Realm " + other + "private/*\nTag t3\nDeleteNoServer no",
   };
   for (const std::string& entry : entries) {
     SCOPED_TRACE(entry);
-    Crawl crawl("Server " + site.Url("f/") + "\nAuthBasic u:p\nTag t1\n" + entry + '\n');
+    Crawl crawl("AuthBasic u:p\nTag t1\nServer " + site.Url("f/") + "\nAuthBasic v:q\nTag t2\n" + entry +
+                '\n');
+    const size_t seen = site.server.AccessLog().size();
     crawl.Run();
-    EXPECT_EQ(crawl.Row(other + "robots.txt", "status,tag"), "200 t1");
+    EXPECT_EQ(crawl.Row(other + "robots.txt", "status,tag"), "200 t2");
     EXPECT_EQ(crawl.Row(other + "private/secret.html"), "no row");
     EXPECT_THAT(crawl.Find("secret"), IsEmpty());
-    EXPECT_THAT(site.server.AccessLog(), HasSubstr("GET /robots.txt 200 Basic dTpw - - -\n"));
-    EXPECT_THAT(site.server.AccessLog(), Not(HasSubstr("/private/")));
+    // The robots.txt of the Server's site goes out with u:p, that of the other site with v:q.
+    const std::string requests = site.server.AccessLog().substr(seen);
+    EXPECT_THAT(requests, HasSubstr("GET /robots.txt 200 Basic djpx - - -\n"));
+    EXPECT_THAT(requests, Not(HasSubstr("/private/")));
   }
 }
 
