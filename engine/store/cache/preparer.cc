@@ -52,9 +52,9 @@ Reading StopShort(ssize_t count) {
   return count < 0 ? StopReading(Reading::kFailure, errno) : StopReading(Reading::kTorn, ENODATA);
 }
 
-// How a word log ended, which its deletion log has to agree with.
+// What a word log holds and how it ended, which its deletion log has to agree with.
 struct WordLogEnd {
-  std::optional<KvsDelRecord> last_whole;  // The deletion that its last whole record stands for.
+  std::vector<KvsDelRecord> whole;  // The deletions that its whole records stand for, in their order.
   bool torn = false;
   std::optional<KvsDelRecord> torn_start;  // That of the torn last record, when as much of it is there.
 };
@@ -69,11 +69,26 @@ bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> d
   if (!end.torn) return true;
   const auto last_whole = std::find_if(
       deletions.rbegin(), deletions.rend(),
-      [&](const KvsDelRecord& deletion) { return end.last_whole && Same(deletion, *end.last_whole); });
+      [&](const KvsDelRecord& deletion) { return !end.whole.empty() && Same(deletion, end.whole.back()); });
   const std::span<const KvsDelRecord> past =
       deletions.last(static_cast<size_t>(last_whole - deletions.rbegin()));
   if (past.empty()) return true;
   return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
+}
+
+// Every writer puts a document's deletion before its words, so the deletions of the whole records stand in
+// the deletion log in their order, among pure deletions. Only the first may be missing: the collector rotates
+// between a record's deletion and its words, which leaves that deletion at the end of the pair before. Any
+// other that is missing shows a deletion log that was cut: its document would keep its old words.
+bool HoldsTheirDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
+  auto next = deletions.begin();
+  for (const KvsDelRecord& record : std::span(end.whole).subspan(std::min<size_t>(1, end.whole.size()))) {
+    next = std::find_if(next, deletions.end(),
+                        [&](const KvsDelRecord& deletion) { return Same(deletion, record); });
+    if (next == deletions.end()) return false;
+    ++next;
+  }
+  return true;
 }
 
 Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words) {
@@ -163,7 +178,7 @@ bool PrepareWordLog(const std::string& vardir, const std::string& stem, const Kv
   off_t whole_size = 0;
   Reading reading{};
   while ((reading = ReadRecord(log.get(), header, words)) == Reading::kRecord) {
-    end.last_whole = KvsDelRecord{header.stamp, header.url_id};
+    end.whole.push_back({header.stamp, header.url_id});
     whole_size += static_cast<off_t>(sizeof header + words.size() * sizeof(KvsLogWord));
     if (kBufferRecords - used < words.size()) flush();
     for (const KvsLogWord& word : words) {
@@ -205,6 +220,10 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, const Wor
   if (!EndsWithItsDeletions(end, records)) {
     errno = EBADMSG;
     return KvsReportFileError("read", KvsRawWordLog(vardir, stem));
+  }
+  if (!HoldsTheirDeletions(end, records)) {
+    errno = EBADMSG;
+    return KvsReportFileError("read", path);
   }
   deletions.append(KvsBytesOf(records.data(), records.size()));
   return true;

@@ -100,10 +100,11 @@ TEST(MergeTest, LeavesAPairThatAnIndexerOpensAfterTheNoteForTheNext) {
   EXPECT_TRUE(opened_in_time);
 }
 
-// The documents of a word log cut in the middle, which its deletion log names all, would lose their words
-// past the cut. The merge says so, keeps the pair, and leaves the tree as it was.
-TEST(MergeTest, KeepsTheTreeAndAPairWhoseWordLogWasCut) {
-  constexpr int kDocuments = 101;
+// Ten documents are stored, and then again with other words. A pair cut in the middle would have the
+// documents past the cut lose their words, or keep their old ones for good: the merge says so, keeps the
+// pair, and leaves the tree as it was. A torn last deletion with no record after it is a killed writer's.
+TEST(MergeTest, KeepsTheTreeAndAPairWithALogCutInTheMiddle) {
+  constexpr int kDocuments = 10;
   const auto logs = [](int stamp, int64_t word) {
     std::pair<std::string, std::string> made;
     for (int url_id = 1; url_id <= kDocuments; ++url_id) {
@@ -112,21 +113,51 @@ TEST(MergeTest, KeepsTheTreeAndAPairWhoseWordLogWasCut) {
     }
     return made;
   };
-  const WorkDirectory var;
   const auto [words, deletions] = logs(100, 0x10);
-  var.Put("raw/1.wrd", words);
-  var.Put("raw/1.del", deletions);
-  ASSERT_EQ(Merge(var), 0);
-  const WorkDirectory::Contents tree = var.Files("tree");
   const auto [changed, changes] = logs(200, 0x20);
-  const std::string cut = changed.substr(0, changed.size() / 2);
-  var.Put("raw/2.wrd", cut);
-  var.Put("raw/2.del", changes);
-  const RunResult merge = RunProgram(MergeCommand(var));
-  EXPECT_EQ(merge.status, 1);
-  EXPECT_THAT(merge.errors, HasSubstr("read('" + var.path() + "raw/2.wrd') error: Bad message\n"));
-  EXPECT_TRUE(var.Files("tree") == tree);
-  EXPECT_TRUE(var.Files("raw") == (WorkDirectory::Contents{{"2.del", changes}, {"2.wrd", cut}}));
+  const std::string torn_deletion = Integers({300, 11}).substr(0, 4);
+  // The tree that the second pair gives when it is whole.
+  const WorkDirectory whole;
+  for (const auto& [stem, pair] :
+       {std::pair("1", std::pair(words, deletions)), std::pair("2", std::pair(changed, changes))}) {
+    whole.Put("raw/" + std::string(stem) + ".wrd", pair.first);
+    whole.Put("raw/" + std::string(stem) + ".del", pair.second);
+    ASSERT_EQ(Merge(whole), 0);
+  }
+  struct Case {
+    const char* what;
+    std::string words;
+    std::string deletions;
+    const char* damaged;  // The log that the merge names, if any.
+  };
+  const Case cases[] = {
+      {"word log cut", changed.substr(0, changed.size() / 2 + 20), changes, "2.wrd"},
+      {"deletion log cut", changed, changes.substr(0, 44), "2.del"},
+      {"last deletion torn", changed, changes + torn_deletion, nullptr},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", words);
+    var.Put("raw/1.del", deletions);
+    ASSERT_EQ(Merge(var), 0);
+    const WorkDirectory::Contents tree = var.Files("tree");
+    var.Put("raw/2.wrd", each.words);
+    var.Put("raw/2.del", each.deletions);
+    const RunResult merge = RunProgram(MergeCommand(var));
+    if (each.damaged == nullptr) {
+      EXPECT_EQ(merge.status, 0) << merge.errors;
+      EXPECT_TRUE(var.Files("tree") == whole.Files("tree"));
+      EXPECT_THAT(var.Files("raw"), IsEmpty());
+      continue;
+    }
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_THAT(merge.errors,
+                HasSubstr("read('" + var.path() + "raw/" + each.damaged + "') error: Bad message\n"));
+    EXPECT_TRUE(var.Files("tree") == tree);
+    EXPECT_TRUE(var.Files("raw") ==
+                (WorkDirectory::Contents{{"2.del", each.deletions}, {"2.wrd", each.words}}));
+  }
 }
 
 // The logs change document 1 twice, store and then delete 3, and delete some others. The last record is

@@ -54,13 +54,15 @@ TEST_F(PreparerTest, SortsWordsIntoTheLogsOfTheirRanges) {
 TEST_F(PreparerTest, WritesTheSameLogsWhateverThreadsItIsLent) {
   for (const int stem : {1, 2}) {
     std::string words;
+    std::string deletions;
     for (int id = 1; id <= 300; ++id) {
       words += Integers({100 + stem, id, id % 5, 0, 0, 0, 3});
       for (const int64_t word : {id * 2654435761LL % (1LL << 32), 7LL << 20, id * 40503LL})
         words += Integers({word, id % 3, stem});
+      deletions += Integers({100 + stem, id});
     }
     var_.Put("raw/" + std::to_string(stem) + ".wrd", words);
-    var_.Put("raw/" + std::to_string(stem) + ".del", Integers({100 + stem, 7}));
+    var_.Put("raw/" + std::to_string(stem) + ".del", deletions);
   }
   ASSERT_EQ(Prepare().result, 0);
 
@@ -93,6 +95,11 @@ TEST_F(PreparerTest, HandsFewWordsStraightToTheSplitAndWritesMoreToTheLogs) {
     }
     return log;
   };
+  const auto deletions_of = [](int stem, int documents) {
+    std::string log;
+    for (int id = 1; id <= documents; ++id) log += Integers({100 + stem, id});
+    return log;
+  };
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> raw;
@@ -102,12 +109,12 @@ TEST_F(PreparerTest, HandsFewWordsStraightToTheSplitAndWritesMoreToTheLogs) {
   const Case cases[] = {
       {"two logs and deletions",
        {{"1.wrd", words_of(1, 300, 3)},
-        {"1.del", Integers({101, 7})},
+        {"1.del", deletions_of(1, 300)},
         {"2.wrd", words_of(2, 200, 4)},
-        {"2.del", Integers({102, 8, 102, 7})}},
+        {"2.del", Integers({102, 500}) + deletions_of(2, 200)}},
        true},
       {"deletions alone", {{"1.wrd", ""}, {"1.del", Integers({101, 7})}}, true},
-      {"no deletion", {{"1.wrd", words_of(1, 10, 2)}, {"1.del", ""}}, true},
+      {"no deletion", {{"1.wrd", words_of(1, 10, 2)}}, true},
       {"more words than one piece",
        {{"1.wrd", words_of(1, 1, big)}, {"2.wrd", words_of(2, 1, big)}, {"3.wrd", words_of(3, 1, 1)}},
        false},
@@ -224,6 +231,39 @@ TEST_F(PreparerTest, DropsATornLastRecordButRefusesAWordLogCutBeforeOthers) {
     if (each.damaged) errors += "read('" + var.path() + "raw/1.wrd') error: Bad message\n";
     EXPECT_EQ(outcome.errors, errors);
     EXPECT_EQ(var.Get("splitter/del.log"), each.damaged ? "" : each.deletions);
+  }
+}
+
+// A writer puts each document's deletion before its words, so a whole record whose deletion is missing shows
+// a deletion log cut before it: that document would keep its old words. Only the first record's deletion may
+// lie in the pair before, where a rotation of the collector leaves it.
+TEST_F(PreparerTest, RefusesADeletionLogCutBeforeTheDeletionOfAWholeRecord) {
+  const std::string words = record_ + Integers({101, 8, 0, 0, 0, 0, 1, /**/ 5, 2, 1}) +
+                            Integers({102, 9, 0, 0, 0, 0, 1, /**/ 5, 2, 1});
+  const std::string all = Integers({100, 7, 100, 3, 101, 8, 102, 9});
+  struct Case {
+    const char* what;
+    std::string deletions;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"all, among pure deletions", all, false},
+      {"a torn last deletion with no record after it", all + Integers({103, 4}).substr(0, 4), false},
+      {"the first left in the pair before", all.substr(8), false},
+      {"cut within the last", all.substr(0, 28), true},
+      {"cut before the last", all.substr(0, 24), true},
+      {"cut to nothing", "", true},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", words);
+    var.Put("raw/1.del", each.deletions);
+    const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
+    EXPECT_EQ(outcome.result, each.damaged ? 1 : 0);
+    EXPECT_EQ(outcome.errors, each.damaged ? "read('" + var.path() + "raw/1.del') error: Bad message\n" : "");
+    const size_t whole = each.deletions.size() / sizeof(KvsDelRecord) * sizeof(KvsDelRecord);
+    EXPECT_EQ(var.Get("splitter/del.log"), each.damaged ? "" : each.deletions.substr(0, whole));
   }
 }
 
