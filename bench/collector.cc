@@ -1,8 +1,10 @@
-// The log collector against a bare loop that receives the same stream and makes two writes a record.
+// The log collector against a bare loop that receives the same stream and makes two plain writes a record, so
+// that a cost of the engine's own writes shows.
 
 #include "tests/support/collector.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -38,11 +40,12 @@ void ReceiveBare(const KvsFd& listener, const TempDir& directory) {
   const KvsFd del = KvsOpenFile(directory / "del.log", O_WRONLY | O_CREAT | O_APPEND);
   const KvsFd wrd = KvsOpenFile(directory / "wrd.log", O_WRONLY | O_CREAT | O_APPEND);
   const KvsFd connection(accept(listener.get(), nullptr, nullptr));
+  const auto put = [](const KvsFd& log, std::string_view bytes) {
+    return write(log.get(), bytes.data(), bytes.size()) == std::ssize(bytes);
+  };
   std::string record(kRecordSize, '\0');
   while (KvsReadFull(connection.get(), record) == kRecordSize) {
-    const bool stored =
-        KvsWriteAll(del.get(), {record.data(), sizeof(KvsDelRecord)}) && KvsWriteAll(wrd.get(), record);
-    if (!stored) Require(false, "Can't write");
+    if (!put(del, {record.data(), sizeof(KvsDelRecord)}) || !put(wrd, record)) Require(false, "Can't write");
   }
 }
 
