@@ -114,6 +114,9 @@ size_t KvsReceiveFromClient(int number, KvsClientSlot& slot) {
   std::array<char, kReceiveSize> bytes;
   const ssize_t got = recv(slot.fd.get(), bytes.data(), bytes.size(), MSG_DONTWAIT);
   if (got > 0) {
+    // The records that these bytes complete are written under one block, which looks at the file-size limit
+    // once for all their writes.
+    const KvsSigxfszBlock no_signal;
     Consume(number, slot, {bytes.data(), static_cast<size_t>(got)});
     return got;
   }

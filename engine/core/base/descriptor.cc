@@ -35,6 +35,10 @@ void Restore(const sigset_t& previous, int signal) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// The SIGXFSZ blocks that this thread holds, and whether a write failed with EFBIG since the outermost began.
+thread_local int sigxfsz_blocks = 0;
+thread_local bool file_too_large = false;
+
 // Calls `transfer(done)` until `size` bytes are moved or it reports the end. Returns the bytes moved and
 // whether it stopped on a failure.
 template <typename Transfer>
@@ -50,6 +54,8 @@ std::pair<size_t, bool> Repeat(size_t size, Transfer transfer) {
 }
 
 size_t WriteSome(int fd, std::string_view bytes) {
+  // Writing nothing makes no call that could raise the signal.
+  if (bytes.empty()) return 0;
   const KvsSigxfszBlock no_signal;
   const auto [written, failed] =
       Repeat(bytes.size(), [&](size_t done) { return write(fd, bytes.data() + done, bytes.size() - done); });
@@ -83,6 +89,8 @@ KvsSigpipeBlock::~KvsSigpipeBlock() {
 }
 
 KvsSigxfszBlock::KvsSigxfszBlock() {
+  if (sigxfsz_blocks++ > 0) return;
+  file_too_large = false;
   // Without a limit no write raises the signal, and the mask would cost two calls a write.
   rlimit limit{};
   active_ = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
@@ -95,9 +103,11 @@ KvsSigxfszBlock::KvsSigxfszBlock() {
 }
 
 KvsSigxfszBlock::~KvsSigxfszBlock() {
-  if (!active_) return;
   // The limit sends the signal only with a write that fails with EFBIG, so any other leaves none to take.
-  if (!was_pending_ && errno == EFBIG) TakeBack(SIGXFSZ);
+  // Each block notes it as it ends, right after the writes within it.
+  file_too_large = file_too_large || errno == EFBIG;
+  if (--sigxfsz_blocks > 0 || !active_) return;
+  if (!was_pending_ && file_too_large) TakeBack(SIGXFSZ);
   Restore(previous_, SIGXFSZ);
 }
 

@@ -51,6 +51,10 @@ class KvsSigpipeBlock {
 /// raises no SIGXFSZ that the caller would see: the signal that such a write sends is taken back when the
 /// object goes, and the thread's mask is then as it was. A signal that was waiting before stays. The writes
 /// below hold one each.
+///
+/// Only the outermost block of a thread reads the limit and sets the mask, so one that is held over many
+/// writes spares each of them those calls. It reads the limit once, as it begins: hold one only over writes
+/// that come in one go, since a limit lowered meanwhile would raise the signal.
 class KvsSigxfszBlock {
  public:
   KvsSigxfszBlock();
@@ -59,7 +63,7 @@ class KvsSigxfszBlock {
   ~KvsSigxfszBlock();
 
  private:
-  bool active_ = false;
+  bool active_ = false;  // Only ever in the outermost block.
   sigset_t previous_{};
   bool was_pending_ = false;
 };

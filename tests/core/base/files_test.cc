@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace quorvant {
@@ -25,8 +26,9 @@ bool HoldsSigxfsz(const sigset_t& set) { return sigismember(&set, SIGXFSZ) == 1;
 
 // Whether writes that run into a file-size limit fail and leave the files as they were, and the caller's
 // handling of SIGXFSZ as it was: its handler is not called, and the signal is held back and waits only where
-// it did before.
-bool SurvivesAFullDisk(const std::string& directory, const Caller& caller) {
+// it did before. `in_one_block` holds one block over all the writes, which the calls after them leave with
+// another errno.
+bool SurvivesAFullDisk(const std::string& directory, const Caller& caller, bool in_one_block) {
   const std::string path = directory + "/file";
   const rlimit limit = {10, 10};
   std::signal(SIGXFSZ, caller.handler);
@@ -36,10 +38,15 @@ bool SurvivesAFullDisk(const std::string& directory, const Caller& caller) {
   if (caller.blocks) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   if (caller.has_one_waiting) raise(SIGXFSZ);
 
-  const bool failed = KvsWriteFile(path, {"old", "text"}) && setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-                      !KvsReplaceFile(path, path + ".tmp", {"more than ", "ten bytes"}) && errno == EFBIG &&
-                      !KvsAppendWhole(KvsOpenFile(path, O_WRONLY | O_APPEND).get(), "torn record") &&
-                      errno == EFBIG;
+  const bool written = KvsWriteFile(path, {"old", "text"}) && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  bool failed = false;
+  {
+    std::optional<KvsSigxfszBlock> block;
+    if (in_one_block) block.emplace();
+    failed = written && !KvsReplaceFile(path, path + ".tmp", {"more than ", "ten bytes"}) && errno == EFBIG &&
+             !KvsAppendWhole(KvsOpenFile(path, O_WRONLY | O_APPEND).get(), "torn record") && errno == EFBIG &&
+             KvsReadFile(path + ".tmp") == std::nullopt && errno == ENOENT;
+  }
   sigset_t mask;
   sigset_t waiting;
   struct sigaction action {};
@@ -53,12 +60,16 @@ TEST(FilesDeathTest, AFailedWriteLeavesNoTraceInTheFilesNorInTheCallersSignals) 
       {SIG_IGN, false, false}, {SIG_DFL, false, false}, {Handle, false, false},
       {SIG_DFL, true, false},  {Handle, true, true},
   };
-  for (const Caller& caller : callers) {
-    SCOPED_TRACE(&caller - callers);
-    const KvsPrivateDirectory directory;
-    EXPECT_EXIT(_exit(SurvivesAFullDisk(directory.path(), caller) ? 0 : 1), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(KvsReadFile(directory.path() + "/file"), "oldtext");
-    EXPECT_THAT(KvsListDirectory(directory.path()).value(), testing::UnorderedElementsAre(".", "..", "file"));
+  for (const bool in_one_block : {false, true}) {
+    for (const Caller& caller : callers) {
+      SCOPED_TRACE(testing::Message() << (in_one_block ? "in one block, " : "") << &caller - callers);
+      const KvsPrivateDirectory directory;
+      EXPECT_EXIT(_exit(SurvivesAFullDisk(directory.path(), caller, in_one_block) ? 0 : 1),
+                  testing::ExitedWithCode(0), "");
+      EXPECT_EQ(KvsReadFile(directory.path() + "/file"), "oldtext");
+      EXPECT_THAT(KvsListDirectory(directory.path()).value(),
+                  testing::UnorderedElementsAre(".", "..", "file"));
+    }
   }
 }
 
