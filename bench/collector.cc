@@ -74,7 +74,9 @@ double CollectorMemory() {
 
 int main() {
   using namespace quorvant;
+  // Both loops write the same bytes, the bare one with plain calls, so that a cost of the engine's own write
+  // path shows here.
   ReportRatio("collector: 250-word records / a bare loop", BestOf(kRuns, CollectorSeconds),
-              BestOf(kRuns, BareSeconds), 1.25);
+              BestOf(kRuns, BareSeconds), 1.1);
   ReportMemory("collector: memory with 128 clients", CollectorMemory(), 32);
 }
