@@ -73,7 +73,8 @@ class Run {
 class WholeRunSeeker {
  public:
   /// `hits` are the document's.
-  WholeRunSeeker(std::span<const KvsHit> hits, uint32_t every_word) : hits_(hits), every_word_(every_word) {}
+  WholeRunSeeker(std::span<const KvsHit> hits, uint32_t every_word)
+      : hits_(hits), every_word_(every_word), words_(KvsCountMaskBits(every_word)) {}
 
   /// `closed`, the run of the hits from `first` on, has closed at `closing` without every word. A run that
   /// starts at a later hit of it holds no word that `closed` lacks before `closing`, so to hold every word it
@@ -81,10 +82,14 @@ class WholeRunSeeker {
   /// of those that starts first and holds every word is counted, as far as it goes; runs that start inside
   /// it are not.
   void Closed(const Run& closed, size_t first, size_t closing) {
+    if (!MayComeBehind(closed, closing)) return;
     const int reach = hits_[closing].count - closed.Words() - 1;
     size_t start = closing;
     while (start - 1 > first && start - 1 >= free_ && hits_[start - 1].count >= reach) --start;
-    for (; start < closing; ++start) {
+    for (const size_t from = start; start < closing; ++start) {
+      // A run from the hit before, at the same position, takes in all that this one would, and it was not
+      // whole: it was tried, or it is `closed`.
+      if ((start > from || start - 1 == first) && hits_[start].count == hits_[start - 1].count) continue;
       Run run(hits_[start]);
       size_t next = start + 1;
       while (next < hits_.size() && run.mask() != every_word_ && run.Takes(hits_[next])) ++next;
@@ -100,8 +105,24 @@ class WholeRunSeeker {
   uint32_t Weight() const { return weight_; }
 
  private:
+  /// Whether the words that `closed` lacks all come at most as many positions past `closing` as the query
+  /// has words, as far as a run that starts before `closing` can reach. Where they do not, no run that starts
+  /// inside `closed` holds every word, and none is tried: that keeps a document whose query words crowd
+  /// together, but never all of them, from costing a try at each of its hits.
+  bool MayComeBehind(const Run& closed, size_t closing) const {
+    const uint32_t missing = every_word_ & ~closed.mask();
+    const int last = hits_[closing].count + words_;
+    uint32_t found = 0;
+    for (size_t next = closing; next < hits_.size() && hits_[next].count <= last; ++next) {
+      found |= hits_[next].mask;
+      if ((found & missing) == missing) return true;
+    }
+    return false;
+  }
+
   std::span<const KvsHit> hits_;
   uint32_t every_word_;
+  int words_;
   size_t free_ = 0;  ///< The first hit that no whole run found holds.
   uint32_t weight_ = 0;
 };

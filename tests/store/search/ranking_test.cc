@@ -81,7 +81,7 @@ TEST(Ranking, CountsARunWithEveryWordFromWhicheverHitItStarts) {
   const std::vector<KvsHit> near = {Hit(kB, 2, 2), Hit(kA, 2, 4), Hit(kB, 2, 5), Hit(kC, 2, 6),
                                     Hit(kD, 2, 7)};
   const std::vector<KvsHit> apart = {Hit(kA, 2, 1), Hit(kB, 2, 5), Hit(kC, 2, 6), Hit(kD, 2, 7)};
-  // Each time the phrase comes, it counts.
+  // Where no run of the grouping holds every word, each time that the phrase comes, it counts.
   std::vector<KvsHit> twice = near;
   for (const KvsHit& hit : near) twice.push_back(Hit(hit.mask, 2, static_cast<int16_t>(hit.count + 20)));
   // Where a run holds every word already, the runs alone score the document.
