@@ -72,9 +72,9 @@ class Run {
 /// run that closes inside it and leaves the rest of the phrase to the next.
 class WholeRunSeeker {
  public:
-  /// `hits` are the document's.
-  WholeRunSeeker(std::span<const KvsHit> hits, uint32_t every_word)
-      : hits_(hits), every_word_(every_word), words_(KvsCountMaskBits(every_word)) {}
+  /// `hits` are the document's, and `every_word` the bits of its `words` words.
+  WholeRunSeeker(std::span<const KvsHit> hits, uint32_t every_word, int words)
+      : hits_(hits), every_word_(every_word), words_(words) {}
 
   /// `closed`, the run of the hits from `first` on, has closed at `closing` without every word. A run that
   /// starts at a later hit of it holds no word that `closed` lacks before `closing`, so to hold every word it
@@ -133,7 +133,7 @@ class WholeRunSeeker {
 PhraseTable WeighRuns(std::span<const KvsHit> hits, int words, uint32_t every_word) {
   PhraseTable phrases{};
   std::optional<WholeRunSeeker> seeker;
-  if (words > 1 && KvsCountMaskBits(every_word) == words) seeker.emplace(hits, every_word);
+  if (words > 1 && KvsCountMaskBits(every_word) == words) seeker.emplace(hits, every_word, words);
   bool whole_run = false;
   const auto close = [&](const Run& run) {
     if (run.Words() == 0) return;
