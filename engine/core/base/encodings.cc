@@ -91,11 +91,55 @@ std::string Unescape(std::string_view text, char plus) {
   return output;
 }
 
+// Where a URL's pieces end, for the decoding of escapes: a "." or ".." between them would be a dot segment.
+constexpr std::string_view kPieceEnds = "/?#";
+
+bool IsUnreserved(char c) {
+  return KvsIsAsciiLetter(c) || KvsIsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// Appends `piece` with its escapes of unreserved characters decoded, or as written when it would then be a
+// dot segment, which the escapes kept from the parser that resolves such segments.
+void AppendDecodedPiece(std::string& output, std::string_view piece) {
+  const size_t start = output.size();
+  for (size_t i = 0; i < piece.size(); ++i) {
+    const bool escape = piece[i] == '%' && KvsIsHexDigit(At(piece, i + 1)) && KvsIsHexDigit(At(piece, i + 2));
+    if (escape && IsUnreserved(HexByteAfter(piece, i))) {
+      output += HexByteAfter(piece, i);
+      i += 2;
+    } else {
+      output += piece[i];
+    }
+  }
+  const std::string_view decoded = std::string_view(output).substr(start);
+  if (decoded == "." || decoded == "..") output.replace(start, kNone, piece);
+}
+
 }  // namespace
 
 std::string KvsUnescapeUrl(std::string_view text) { return Unescape(text, ' '); }
 
 std::string KvsUnescapePath(std::string_view text) { return Unescape(text, '+'); }
+
+std::string& KvsDecodeUnreserved(std::string& url) {
+  // A colon in the first piece ends the scheme, which no escape may make.
+  const size_t colon = url.find(':');
+  const size_t from = colon < url.find_first_of(kPieceEnds) ? colon + 1 : 0;
+  const size_t percent = url.find('%', from);
+  if (percent == kNone) return url;
+  const size_t piece_end = url.find_last_of(kPieceEnds, percent);
+  size_t start = piece_end == kNone || piece_end < from ? from : piece_end + 1;
+  std::string output = url.substr(0, start);
+  output.reserve(url.size());
+  while (start <= url.size()) {
+    const size_t end = std::min(url.find_first_of(kPieceEnds, start), url.size());
+    AppendDecodedPiece(output, std::string_view(url).substr(start, end - start));
+    if (end < url.size()) output += url[end];
+    start = end + 1;
+  }
+  url = std::move(output);
+  return url;
+}
 
 std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char)) {
   std::string output;

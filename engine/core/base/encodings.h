@@ -24,6 +24,12 @@ std::string KvsUnescapeUrl(std::string_view text);
 /// The same, but "+" stays a plus sign, as it is in a path.
 std::string KvsUnescapePath(std::string_view text);
 
+/// Turns each escape of a letter, a digit, "-", ".", "_" or "~" into that character, so that a URL has one
+/// spelling: RFC 3986 names both the same. Every other escape stays as it is written. So does the scheme,
+/// and so does a piece between "/", "?" and "#" that would become "." or "..", which would then be a dot
+/// segment that a parser resolves: escaped, it reaches the check that refuses such segments.
+std::string& KvsDecodeUnreserved(std::string& url);
+
 /// Turns each byte that `escapes` selects into "%XX".
 std::string KvsPercentEncode(std::string_view text, bool (*escapes)(char));
 

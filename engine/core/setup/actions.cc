@@ -210,10 +210,13 @@ void Follow(Line line) {
 
 void Url(Line line) {
   if ((line.flags & kFlagQueueStartUrls) == 0) return;
-  std::string url(WordOf(line));
-  if (RefusesHostless(line, url, false)) return;
-  if (const KvsServer* server = KvsLookupServer(line.config, url)) {
-    KvsQueueStartUrl(line.config, url, server->Robots, server->Tag, server->Category);
+  const std::string written(WordOf(line));
+  if (RefusesHostless(line, written, false)) return;
+  // The entry is looked up by the URL as it is listed.
+  std::optional<std::string> url = KvsCleanHref(written);
+  if (!url) return;
+  if (const KvsServer* server = KvsLookupServer(line.config, *url)) {
+    KvsListStartUrl(line.config, std::move(*url), server->Robots, server->Tag, server->Category);
   }
 }
 

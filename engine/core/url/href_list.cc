@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/charset/entities.h"
 #include "engine/core/url/url.h"
@@ -42,7 +43,7 @@ std::optional<std::string> KvsCleanHref(std::string_view url) {
   std::erase_if(clean, [](char c) { return c != ' ' && KvsIsWhiteSpace(c); });
   // An entity can spell a line end, which would go into a request with the URL.
   if (!KvsDecodeEntitiesWhole(clean) || clean.empty() || HasControlByte(clean)) return std::nullopt;
-  return clean;
+  return std::move(KvsDecodeUnreserved(clean));
 }
 
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
@@ -68,15 +69,19 @@ int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, 
                      std::string_view category) {
   if (url.size() > kMaxUrlLength) return 0;
   std::optional<std::string> clean = KvsCleanHref(url);
-  if (!clean) return 0;
+  return clean ? KvsListStartUrl(config, std::move(*clean), robots_file, tag, category) : 0;
+}
+
+int KvsListStartUrl(KvsConfig& config, std::string url, bool robots_file, std::string_view tag,
+                    std::string_view category) {
   int listed = 0;
   KvsUrl parts;
-  if (robots_file && KvsSplitUrl(parts, *clean) == kUrlParsed) {
+  if (robots_file && KvsSplitUrl(parts, url) == kUrlParsed) {
     if (std::optional<std::string> robots = KvsRobotsFileOf(parts)) {
       listed += KvsListHref(config, std::move(*robots), 0, 0, false, tag, category);
     }
   }
-  return listed + KvsListHref(config, std::move(*clean), 0, 0, false, tag, category);
+  return listed + KvsListHref(config, std::move(url), 0, 0, false, tag, category);
 }
 
 int KvsCompareHrefs(const KvsHref& a, const KvsHref& b) { return a.url.compare(b.url); }

@@ -10,8 +10,9 @@
 
 namespace quorvant {
 
-/// `url` without its tabs, line ends and trailing blanks, and with its entities decoded; none when that
-/// leaves it empty or with a control byte, be it written or decoded (the reference to 0 among them).
+/// `url` without its tabs, line ends and trailing blanks, with its entities decoded and then its escapes of
+/// unreserved characters (KvsDecodeUnreserved); none when that leaves it empty or with a control byte, be it
+/// written or decoded (the reference to 0 among them).
 std::optional<std::string> KvsCleanHref(std::string_view url);
 
 /// Lists a link, cleaned, and returns 1. Returns 0 for one that is listed already, which can only gain
@@ -29,6 +30,10 @@ int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t ho
 /// pages. Returns the number of links listed.
 int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, std::string_view tag,
                      std::string_view category);
+
+/// KvsQueueStartUrl for a URL that KvsCleanHref has given already.
+int KvsListStartUrl(KvsConfig& config, std::string url, bool robots_file, std::string_view tag,
+                    std::string_view category);
 
 /// The order of the sorted part of the list: by the bytes of the URL.
 int KvsCompareHrefs(const KvsHref& a, const KvsHref& b);

@@ -1,5 +1,6 @@
 #include "engine/core/url/robot_rules.h"
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 
 namespace quorvant {
@@ -11,7 +12,9 @@ std::string KvsRobotsKey(const KvsUrl& url) {
 const KvsRobotRule* KvsMatchRobotRule(const KvsConfig& config, const KvsUrl& url) {
   if (config.robots.empty()) return nullptr;
   const std::string key = KvsRobotsKey(url);
-  const std::string path = url.path + url.filename;
+  // Rows stored before links were decoded keep their escapes; the rules are decoded when they are read.
+  std::string path = url.path + url.filename;
+  KvsDecodeUnreserved(path);
   for (const KvsRobotRule& rule : config.robots) {
     if (rule.hostinfo == key && path.starts_with(rule.path)) return &rule;
   }

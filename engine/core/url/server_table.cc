@@ -49,6 +49,8 @@ std::string PrefixOf(const KvsServer& server, const KvsUrl& url, bool narrow) {
 }
 
 int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
+  // Spelt as the links that it is to take.
+  KvsDecodeUnreserved(server.url);
   KvsUrl url;
   if (const KvsUrlResult result = KvsSplitUrl(url, server.url); result != kUrlParsed) {
     return KvsSetConfigError(config, result == kUrlTooLong ? "URL too long" : "Badly formed URL");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/base/version.h"
 #include "engine/store/sql/robots_table.h"
@@ -11,33 +12,44 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kDisallowKey = "Disallow";
+// Some editors begin a file of UTF-8 with it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool AddressesUs(std::string_view line) {
-  return line.find(kRobotName) != std::string_view::npos || line.find('*') != std::string_view::npos;
+  return KvsFindNoCase(line, kRobotName) != std::string_view::npos ||
+         line.find('*') != std::string_view::npos;
 }
 
-std::optional<std::string_view> DisallowedPath(std::string_view line) {
-  line.remove_prefix(std::min(kDisallowKey.size() + 1, line.size()));
+// The value behind the field's name, its colon and any blanks in front of the colon; a line without a
+// colon there loses the one character behind the name.
+std::optional<std::string> DisallowedPath(std::string_view line) {
+  line.remove_prefix(kDisallowKey.size());
+  const std::string_view from_colon = KvsTrimSetLeft(line, kBlanks);
+  line = from_colon.starts_with(':') ? from_colon.substr(1) : line.substr(std::min<size_t>(1, line.size()));
   line = line.substr(0, line.find('#'));
-  return KvsNextToken(line, kBlanks);
+  const auto path = KvsNextToken(line, kBlanks);
+  if (!path) return std::nullopt;
+  std::string rule(*path);
+  return std::move(KvsDecodeUnreserved(rule));
 }
 
 }  // namespace
 
-std::vector<std::string_view> KvsListDisallowedPaths(std::string_view text) {
-  std::vector<std::string_view> paths;
+std::vector<std::string> KvsListDisallowedPaths(std::string_view text) {
+  std::vector<std::string> paths;
   bool applies = false;
   bool after_agent = false;
   text = KvsUntilNul(text);
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (const auto line = KvsNextToken(text, "\r\n")) {
     const std::string_view content = KvsTrimSetLeft(*line, kBlanks);
     if (content.empty() || content.starts_with('#')) continue;
 
-    const bool is_agent = KvsStartsWithNoCase(*line, "User-Agent");
+    const bool is_agent = KvsStartsWithNoCase(content, "User-Agent");
     if (is_agent) {
-      applies = (after_agent && applies) || AddressesUs(*line);
-    } else if (applies && KvsStartsWithNoCase(*line, kDisallowKey)) {
-      if (const auto path = DisallowedPath(*line)) paths.push_back(*path);
+      applies = (after_agent && applies) || AddressesUs(content);
+    } else if (applies && KvsStartsWithNoCase(content, kDisallowKey)) {
+      if (auto path = DisallowedPath(content)) paths.push_back(std::move(*path));
     }
     after_agent = is_agent;
   }
@@ -47,7 +59,7 @@ std::vector<std::string_view> KvsListDisallowedPaths(std::string_view text) {
 KvsStatus KvsReadRobotsText(KvsWorker& worker, const KvsServer& /*server*/, std::string_view text,
                             std::string_view hostinfo) {
   if (KvsRemoveHostRobotRules(worker, hostinfo) != kDone) return kFailed;
-  for (const std::string_view path : KvsListDisallowedPaths(text)) {
+  for (const std::string& path : KvsListDisallowedPaths(text)) {
     if (KvsSaveRobotRule(worker, hostinfo, path) != kDone) return kFailed;
   }
   return kDone;

@@ -1,6 +1,7 @@
 // Reads a site's robots.txt into the robots table.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,9 +11,11 @@
 
 namespace quorvant {
 
-/// The paths that `text` disallows for this robot, in order, as views into it. User-Agent lines in a row form
-/// one record, which applies when any of them names this robot or holds a "*".
-std::vector<std::string_view> KvsListDisallowedPaths(std::string_view text);
+/// The paths that `text` disallows for this robot, in order, with their escapes of unreserved characters
+/// decoded as a link's are. User-Agent lines in a row form one record, which applies when any of them names
+/// this robot, in any letter case, or holds a "*". Blanks may stand in front of a field's name and of its
+/// colon, and a byte order mark at the start of the text is no part of its first line.
+std::vector<std::string> KvsListDisallowedPaths(std::string_view text);
 
 /// Replaces the stored rules of `hostinfo` by those of `text`. The caller holds kResourceRobots, and reloads
 /// the configuration's rules afterwards. After kFailed, the rules stored so far stay.

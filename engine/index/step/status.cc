@@ -1,6 +1,7 @@
 // The stage that acts on the status of an answer, and follows redirects.
 #include <string>
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/net/host_cache.h"
 #include "engine/core/records/callbacks.h"
@@ -54,7 +55,8 @@ void FollowRedirect(KvsStep& step) {
   const KvsServer& server = *step.server;
   const KvsDocument& document = step.document;
   if (server.Follow == kFollowPage || document.hops >= server.MaxHops || !step.location) return;
-  std::string& location = *step.location;
+  // Spelt as it would be listed, for the filters and the entries.
+  std::string& location = KvsDecodeUnreserved(*step.location);
   KvsUrl target;
   const KvsServer* entry = EntryOf(step, location, target);
   if (entry == nullptr || !IsInReach(step, location, target)) return;

@@ -59,19 +59,21 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
 
 std::string BadUrl(const std::string& entry) { return KvsFormat("Error in URL: '%s'", entry.c_str()); }
 
-// An entry that names no host is skipped: queued, it would fail at every visit. It is judged as it would be
-// queued.
-KvsStatus Add(KvsWorker& worker, const std::string& url) {
+// An entry that names no host is skipped: queued, it would fail at every visit. It is judged, and its entry
+// looked up, as it would be queued.
+KvsStatus Add(KvsWorker& worker, const std::string& entry) {
+  std::optional<std::string> url = KvsCleanHref(entry);
   KvsUrl parts;
-  if (KvsSplitUrl(parts, KvsCleanHref(url).value_or(url)) == kUrlParsed && KvsLacksHost(parts)) {
-    KvsLogForWorker(worker, kLogError, "%s", BadUrl(url).c_str());
+  if (KvsSplitUrl(parts, url.value_or(entry)) == kUrlParsed && KvsLacksHost(parts)) {
+    KvsLogForWorker(worker, kLogError, "%s", BadUrl(entry).c_str());
     return kDone;
   }
+  if (!url) return kDone;
   KvsConfig& config = *worker.config;
-  std::string taken = url;
+  std::string taken = *url;
   const KvsServer* server = KvsLookupServer(config, taken);
   const KvsResourceLock lock(config, kResourceTargets);
-  if (KvsQueueStartUrl(config, url, server != nullptr && server->Robots, "", "") != 0) {
+  if (KvsListStartUrl(config, std::move(*url), server != nullptr && server->Robots, "", "") != 0) {
     config.have_targets = true;
   }
   return kDone;

@@ -59,5 +59,30 @@ TEST(Encodings, RemovesOnlyWholeDotDotSegmentsOfThePath) {
   for (auto [url, expected] : cases) EXPECT_EQ(KvsRemoveDotDot(url), expected);
 }
 
+// Unreserved characters are named the same escaped or not; nothing else is decoded, and no escape may make a
+// dot segment, which the parser would resolve, or a scheme.
+TEST(Encodings, DecodesEscapesOfUnreservedCharactersAlone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://h/%70rivate/q.html", "http://h/private/q.html"},
+      {"http://h/pub/%6eope.html", "http://h/pub/nope.html"},
+      {"http://h/%41%5a%61%7A%30%39%2D%2E%5F%7E", "http://h/AZaz09-._~"},
+      {"http://h/a%2Fb%3Fc%25%20%C3%A9%2B%40%3a", "http://h/a%2Fb%3Fc%25%20%C3%A9%2B%40%3a"},
+      {"http://h/%25%32%45", "http://h/%252E"},
+      {"http://h/a%2%7", "http://h/a%2%7"},
+      {"http://h/%2e%2e/%2E/.%2e/%2e./a%2Etxt/%2e%2e%2e", "http://h/%2e%2e/%2E/.%2e/%2e./a.txt/..."},
+      {"http://h/x?%2e%2e#%2E", "http://h/x?%2e%2e#%2E"},
+      {"http://h/%2e%2e?q=%61", "http://h/%2e%2e?q=a"},
+      {"http://%68ost:8%30/", "http://host:80/"},
+      {"ht%74p://h/%61", "ht%74p://h/a"},
+      {"%70rivate/q.html", "private/q.html"},
+      {"%2e%2e/x", "%2e%2e/x"},
+      {"plain", "plain"},
+  };
+  for (auto [url, expected] : cases) {
+    EXPECT_EQ(KvsDecodeUnreserved(url), expected);
+    EXPECT_EQ(KvsDecodeUnreserved(url), expected) << "decoded twice";
+  }
+}
+
 }  // namespace
 }  // namespace quorvant

@@ -24,6 +24,8 @@ TEST(HrefList, CleansALinkOrRefusesIt) {
       {"http://h/a&#;", ""},
       {"http://h/&#0", "http://h/&#0"},
       {"http://h/&amp;#0;", "http://h/&#0;"},
+      {"http://h/%70ub/%2e%2e/&#37;6e%2F", "http://h/pub/%2e%2e/n%2F"},
+      {"http://h/&#37;2e&#37;2E/", "http://h/%2e%2E/"},
   };
   for (const auto& [written, listed] : cases) {
     KvsConfig config;

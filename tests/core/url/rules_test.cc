@@ -78,11 +78,24 @@ TEST(RobotRules, ExcludeAPrefixOnExactlyTheirHost) {
   config.robots = {{"h", "/private"}, {"h", "/cgi?x="}, {"all:81", ""}, {"https://h", "/secure"}};
   // An https site has rules of its own; FTP obeys those of the http site.
   const std::pair<const char*, bool> cases[] = {
-      {"http://h/private/a.html", true}, {"http://h/privateer", true}, {"http://h/public/private", false},
-      {"http://h/Private", false},       {"http://h/cgi?x=1", true},   {"http://h/cgi?y=1", false},
-      {"http://all:81/", true},          {"http://ALL:81/", false},    {"http://all/", false},
-      {"https://h/private/a", false},    {"https://h/secure", true},   {"HTTPS://h/secure", true},
-      {"http://h/secure", false},        {"ftp://h/private/a", true},  {"ftp://h/secure", false},
+      {"http://h/private/a.html", true},
+      {"http://h/privateer", true},
+      {"http://h/public/private", false},
+      {"http://h/Private", false},
+      {"http://h/cgi?x=1", true},
+      {"http://h/cgi?y=1", false},
+      {"http://all:81/", true},
+      {"http://ALL:81/", false},
+      {"http://all/", false},
+      {"https://h/private/a", false},
+      {"https://h/secure", true},
+      {"HTTPS://h/secure", true},
+      {"http://h/secure", false},
+      {"ftp://h/private/a", true},
+      {"ftp://h/secure", false},
+      // A row stored with escapes of plain letters is compared as its links now are.
+      {"http://h/%70rivate/a", true},
+      {"http://h/%2570rivate", false},
   };
   for (const auto& [text, excluded] : cases) {
     KvsUrl url;

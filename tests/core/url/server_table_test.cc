@@ -32,6 +32,9 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
       {"world http://h/d/p.html", "http://h/d/p.html", "http://h/d/p.html"},
       {"page news://h/group", "news://h/", "news://h/"},
       {"string http://h/d/*.html", "http://h/d/*.html", "http://h/d/*.html"},
+      // A prefix is spelt as the links that it takes, with no escape of a plain character.
+      {"path http://%68/%70ub/%2e%2e/%2Fp.html", "http://h/pub/%2e%2e/%2Fp.html", "http://h/pub/%2e%2e/"},
+      {"regex ^http://h/%70", "^http://h/%70", "^http://h/%70"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(TestEngine("Server " + test.arguments).config.servers.at(0).url, test.for_search);
@@ -43,7 +46,8 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
 TEST(ServerTable, QueuesStartUrlsAsWrittenBehindTheRobotsFileOfWebSites) {
   const std::string text =
       "Tag t\nCategory 01\nServer http://a:81/d/p.html\nServer HTTPS://b/\nServer ftp://f/\n"
-      "Realm http://c/*\nTag\nRobots no\nServer http://d?q\nServer http://e\n"
+      "Realm http://c/*\nTag\nRobots no\nServer http://d?q\nServer http://e\nServer regex ^http://r/\n"
+      "Server string http://s/*\n"
       "URL http://a:81/d/x/../q.html\nURL http://elsewhere/\nURL http://c/x.html";
   const TestEngine engine(text, kFlagQueueStartUrls);
   std::vector<std::string> links;

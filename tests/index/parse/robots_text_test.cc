@@ -9,14 +9,45 @@ namespace quorvant {
 namespace {
 
 TEST(RobotsText, ListsThePathsOfTheRecordsThatAddressUs) {
-  const std::pair<const char*, std::vector<std::string_view>> cases[] = {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"User-agent: *\r\nDisallow: /cgi-bin/\r\n\r\nAllow: /x\rdisallow:\t/tmp#why", {"/cgi-bin/", "/tmp"}},
       {"User-agent: *\nDisallow:\nDisallow\nDisallow: # /x\n#Disallow: /x\nDisallow: /a b", {"/a"}},
-      {"Disallow: /x\nUser-agent: korvis\nDisallow: /\nUSER-AGENT: SomeKorvisClone\nDisallow: /a", {"/a"}},
+      {"Disallow: /x\nUser-agent: korvi\nDisallow: /\nUSER-AGENT: SomeKorvisClone\nDisallow: /a", {"/a"}},
       {"User-agent: Korvis\n# and\nUser-agent: Other\nDisallow: /a\nUser-agent: Other\nDisallow: /", {"/a"}},
       {"User-agent: *\nCrawl-delay: 5\nUser-agent: Other\nDisallow: /", {}},
   };
   for (const auto& [text, paths] : cases) EXPECT_EQ(KvsListDisallowedPaths(text), paths) << text;
+}
+
+// Forms that the norm allows, beside those that were always read, each meant to keep this robot out of /p/.
+TEST(RobotsText, ReadsEveryFormOfARecordForUs) {
+  const char* const forms[] = {
+      "User-agent: *\nDisallow: /p/",
+      "User-agent: Korvis\nDisallow: /p/",
+      "User-agent: korvis\nDisallow: /p/",
+      "User-agent: KORVIS/1.0\nDisallow: /p/",
+      "User-agent: Other\nUser-agent: korvis\nDisallow: /p/",
+      "  User-agent: *\n  Disallow: /p/",
+      "\tUser-agent: *\n\tDisallow:/p/",
+      "User-agent : *\nDisallow : /p/",
+      "User-agent: *\nDisallow \t: /p/ # why",
+      "User-agent: *\nDisallow /p/",
+      "\xEF\xBB\xBFUser-agent: *\nDisallow: /p/",
+      "User-agent: *\nDisallow: /%70/",
+      "User-agent: *\nDisallow: /%2D%2e%5F%7e%41%7A%30/",
+  };
+  for (const char* text : forms) {
+    const std::vector<std::string> paths = KvsListDisallowedPaths(text);
+    EXPECT_THAT(paths, testing::AnyOf(testing::ElementsAre("/p/"), testing::ElementsAre("/-._~Az0/")))
+        << text;
+  }
+  // Other escapes keep their spelling, and so does an escaped dot segment; Allow lines are no exceptions.
+  EXPECT_EQ(KvsListDisallowedPaths("User-agent: *\nDisallow: /a%2Fb%3F%25%C3%A9\nDisallow: /x/%2E%2e/\n"
+                                   "Allow: /a\nDisallow: /*.pdf$"),
+            (std::vector<std::string>{"/a%2Fb%3F%25%C3%A9", "/x/%2E%2e/", "/*.pdf$"}));
+  EXPECT_THAT(KvsListDisallowedPaths("\xEF\xBB\xBF\xEF\xBB\xBFUser-agent: *\nDisallow: /p/"),
+              testing::IsEmpty());
+  EXPECT_THAT(KvsListDisallowedPaths("User-agent: Korvi\nDisallow: /p/"), testing::IsEmpty());
 }
 
 TEST(RobotsText, ReplacesTheRulesOfItsSiteAlone) {

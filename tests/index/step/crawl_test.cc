@@ -323,9 +323,9 @@ TEST(Crawl, NoUrlLeadsOutOfItsServerEntrysPath) {
     for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(site.Url(trap)), "403") << trap;
     // Nobody was asked, so nobody failed.
     EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
-    // The others go out as they are written.
+    // The others go out as they are written, but for escapes of plain characters.
     EXPECT_EQ(site.server.AccessLog(),
-              "GET /pub/ 200 - - - -\nGET /pub/a%2Ehtml 200 - - - -\n"
+              "GET /pub/ 200 - - - -\nGET /pub/a.html 200 - - - -\n"
               "GET /pub/b%20c.html?to=../private/s.html 200 - - - -\n");
     EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(site.Url("pub/b%20c.html?to=../private/s.html")));
   }

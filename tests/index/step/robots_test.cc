@@ -214,6 +214,80 @@ TEST(Robots, OfAHostThatARedirectOrALinkLeadsToAreReadFirst) {
   }
 }
 
+// Each of these files keeps this robot out of /private/: the forms that were always read, and those that the
+// norm allows beside them.
+TEST(Robots, AreReadInEveryFormThatTheNormAllows) {
+  Site site;
+  site.Put("index.html", Html("quince " + Link("private/p.html")));
+  site.Put("private/p.html", Html("secret"));
+  const struct {
+    const char* form;
+    std::string text;
+  } cases[] = {
+      {"any robot", "User-agent: *\nDisallow: /private/\n"},
+      {"the name as written", "User-agent: Korvis\nDisallow: /private/\n"},
+      {"within a longer name", "User-agent: Korvis/2\nDisallow: /private/\n"},
+      {"no blank behind the colon", "User-agent: *\nDisallow:/private/\n"},
+      {"the name in small letters", "User-agent: korvis\nDisallow: /private/\n"},
+      {"the name in capitals", "User-agent: KORVIS\nDisallow: /private/\n"},
+      {"blanks in front of the fields", "  User-agent: *\n  Disallow: /private/\n"},
+      {"a blank in front of the colon", "User-agent: *\nDisallow : /private/\n"},
+      {"a byte order mark", "\xEF\xBB\xBFUser-agent: *\nDisallow: /private/\n"},
+      {"an escaped letter", "User-agent: *\nDisallow: /%70rivate/\n"},
+  };
+  for (const auto& [form, text] : cases) {
+    SCOPED_TRACE(form);
+    site.Put("robots.txt", text);
+    const size_t seen = site.server.AccessLog().size();
+    Crawl crawl(site.ServerLine());
+    crawl.Run();
+    EXPECT_EQ(site.server.AccessLog().substr(seen), "GET /robots.txt 200 - - - -\nGET / 200 - - - -\n");
+    EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
+    EXPECT_THAT(crawl.Find("quince"), ElementsAre(site.Url()));
+  }
+}
+
+// An escape of a plain character names the page that the character does, for the rules of robots.txt, the
+// filters and the url table alike, whether a link, a redirect or a URL line writes it, or the rule itself.
+TEST(Robots, KeepOutPagesWhoseNamesEscapePlainCharacters) {
+  const TestAuthority authority;
+  const std::string redirect =
+      "location = /go { return 302 $scheme://$host:$server_port/%70rivate/r.html; }\n"
+      "location = /go2 { return 302 $scheme://$host:$server_port/pub/%6Bept.html; }\n";
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "https" : "http");
+    const TempDir root;
+    const Nginx server(root.path(), redirect + (tls ? authority.ServerSettings("IP:127.0.0.1") : ""),
+                       tls ? "ssl" : "");
+    const std::string site = KvsFormat("%s://127.0.0.1:%d/", tls ? "https" : "http", server.port());
+    root.Write("robots.txt",
+               "User-agent: *\nAllow: /private/\nDisallow: /private/\nDisallow: /pub/nope\n"
+               "Disallow: /%68idden/\nDisallow: /*.html$\n");  // Neither Allow nor a wildcard is read.
+    root.Write("index.html",
+               Html(Link("/%70rivate/q.html") + Link("pub/%6eope.html") + Link("%73ecret/s.html") +
+                    Link("/hidden/h.html") + Link("/go") + Link("/go2") + Link("pub/kept.html") +
+                    Link("pub/%6bept.html") + Link("pub/%6B%65pt.html") + Link("/%2e%2e/private/t.html")));
+    for (const char* page : {"private/q.html", "private/r.html", "private/u.html", "private/t.html",
+                             "pub/nope.html", "secret/s.html", "hidden/h.html"})
+      root.Write(page, Html("secret"));
+    root.Write("pub/kept.html", Html("kumquat"));
+    Crawl crawl("Disallow */secret/*\nServer " + site + "\nURL " + site + "%70rivate/u.html\n");
+    crawl.Run();
+
+    const std::string log = server.AccessLog();
+    for (const char* part : {"rivate", "nope", "ecret", "idden"}) EXPECT_THAT(log, Not(HasSubstr(part)));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5)
+        << log;  // robots.txt, /, /go, /go2, /pub/kept.html
+    EXPECT_THAT(log, HasSubstr("GET /pub/kept.html 200"));
+    EXPECT_THAT(crawl.Find("kumquat"), ElementsAre(site + "pub/kept.html"));
+    // An escaped dot segment stays as it is written, and is refused.
+    EXPECT_THAT(crawl.database.Lines("SELECT url FROM url WHERE url LIKE '%\\%%'"),
+                ElementsAre(site + "%2e%2e/private/t.html"));
+    EXPECT_EQ(crawl.Row(site + "%2e%2e/private/t.html"), "403");
+    EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/", "/pub/nope", "/hidden/", "/*.html$"));
+  }
+}
+
 TEST(Robots, TheFileOfAForeignSiteLeadsOnlyToAnotherOne) {
   CannedSite site;
   CannedSite foreign;
