@@ -70,7 +70,7 @@ std::optional<std::pair<std::string_view, std::string_view>> TwoWords(Line line)
 // has left its host out.
 bool RefusesHostless(Line line, const std::string& url, bool is_prefix) {
   KvsUrl parts;
-  if (KvsSplitUrl(parts, KvsCleanHref(url).value_or(url)) != kUrlParsed || !KvsLacksHost(parts)) return false;
+  if (!KvsNamesNoHost(parts, KvsCleanHref(url).value_or(url))) return false;
   if (is_prefix && parts.hostinfo.empty()) return false;
   Complain(line, "URL names no host: '" + url + "'");
   return true;

@@ -134,4 +134,15 @@ bool KvsLacksHost(const KvsUrl& url) {
   return !url.schema.empty() && !KvsIsLocalScheme(url.schema) && url.hostname.empty();
 }
 
+bool KvsNamesNoHost(KvsUrl& parts, std::string_view url) {
+  switch (KvsSplitUrl(parts, url)) {
+    case kUrlParsed:
+      return parts.schema.empty() || KvsLacksHost(parts);
+    case kUrlMalformed:
+      return parts.default_port != 0;
+    default:
+      return false;
+  }
+}
+
 }  // namespace quorvant

@@ -61,4 +61,9 @@ bool KvsIsLocalScheme(std::string_view schema);
 /// A port or a login alone is no host.
 bool KvsLacksHost(const KvsUrl& url);
 
+/// Whether the text `url`, which it splits into `parts`, can name no host to fetch it from: it is one that
+/// KvsLacksHost says so of, a relative reference, or of a scheme with a port of its own and without the "//"
+/// in front of a host ("http:/x", "http:x"). One that is too long says nothing of its host.
+bool KvsNamesNoHost(KvsUrl& parts, std::string_view url);
+
 }  // namespace quorvant

@@ -64,7 +64,7 @@ std::string BadUrl(const std::string& entry) { return KvsFormat("Error in URL: '
 KvsStatus Add(KvsWorker& worker, const std::string& entry) {
   std::optional<std::string> url = KvsCleanHref(entry);
   KvsUrl parts;
-  if (KvsSplitUrl(parts, url.value_or(entry)) == kUrlParsed && KvsLacksHost(parts)) {
+  if (KvsNamesNoHost(parts, url.value_or(entry))) {
     KvsLogForWorker(worker, kLogError, "%s", BadUrl(entry).c_str());
     return kDone;
   }

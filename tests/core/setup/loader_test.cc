@@ -85,6 +85,11 @@ TEST_F(Loader, RefusesAUrlThatNamesNoHostAndQueuesNothingOfIt) {
       {"URL http://u:secret@:1/u3", "'main' line 2: URL names no host: 'http://u:***@:1/u3'"},
       {"URL http://&#64;/u4", "'main' line 2: URL names no host: 'http://&#64;/u4'"},
       {"URL http:///u5", "'main' line 2: URL names no host: 'http:///u5'"},
+      // Slashes lost in front of the host, or no scheme at all.
+      {"URL http:/x", "'main' line 2: URL names no host: 'http:/x'"},
+      {"URL http:x", "'main' line 2: URL names no host: 'http:x'"},
+      {"URL FTP:/u6", "'main' line 2: URL names no host: 'FTP:/u6'"},
+      {"URL relative.html", "'main' line 2: URL names no host: 'relative.html'"},
   };
   for (const auto& [line, error] : cases) {
     KvsClearHrefList(config_);

@@ -120,12 +120,17 @@ TEST_F(RunInit, QueuesTheEntriesOfTheList) {
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/joined.html"));
 }
 
+// And says so at the default log level.
 TEST_F(RunInit, SkipsAListedEntryThatNamesNoHostAndTakesTheOthers) {
-  SetList("http://@/x\nhttp://a/\nhttp:///y\nhttp://:1/z\nhttp://&#64;/w\nhttp://b/\n");
+  KvsChangeLogLevel(config, kLogInfo);
+  SetList(
+      "http://@/x\nhttp://a/\nhttp:///y\nhttp://:1/z\nhttp://&#64;/w\nhttp:/m/4.html\nrelative.html\nhttp:x\n"
+      "http://b/\n");
   EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagAddUrlList), kDone);
   EXPECT_EQ(KvsSaveHrefs(worker), 2);
   EXPECT_THAT(crawl.Urls(), ElementsAre("http://a/", "http://b/"));
-  for (const char* entry : {"http://@/x", "http:///y", "http://:1/z", "http://&#64;/w"})
+  for (const char* entry : {"http://@/x", "http:///y", "http://:1/z", "http://&#64;/w", "http:/m/4.html",
+                            "relative.html", "http:x"})
     EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry)));
 }
 
