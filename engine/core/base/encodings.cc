@@ -122,6 +122,8 @@ std::string KvsUnescapeUrl(std::string_view text) { return Unescape(text, ' '); 
 std::string KvsUnescapePath(std::string_view text) { return Unescape(text, '+'); }
 
 std::string& KvsDecodeUnreserved(std::string& url) {
+  // Most URLs hold no escape, and are passed at the cost of this one search.
+  if (url.find('%') == kNone) return url;
   // A colon in the first piece ends the scheme, which no escape may make.
   const size_t colon = url.find(':');
   const size_t from = colon < url.find_first_of(kPieceEnds) ? colon + 1 : 0;
