@@ -262,7 +262,7 @@ abstracted_fs = Neighbours
                                "pub/%2E/a.txt",
                                "pub/x?/../../private/secret.txt",
                                "pub/private%2Fsecret.txt"};
-  // Names without such segments go out as before: decoded, and each as one name.
+  // Names without such segments go out decoded, and each as one name.
   const std::string harmless[] = {"pub/a%2Etxt", "pub/b%252Ec.txt"};
   std::string links;
   for (const auto& names : {std::span<const std::string>(harmless), std::span<const std::string>(traps)}) {
@@ -276,7 +276,8 @@ abstracted_fs = Neighbours
 
   EXPECT_THAT(crawl.Find("kraken"), IsEmpty());
   for (const std::string& trap : traps) EXPECT_EQ(crawl.Row(server.Url(trap)), "403") << trap;
-  EXPECT_THAT(crawl.Urls(), testing::SizeIs(12));
+  // pub/a%2Etxt is the row of pub/a.txt, which the listing names too.
+  EXPECT_THAT(crawl.Urls(), testing::SizeIs(11));
   EXPECT_THAT(server.Commands(), Each(Not(HasSubstr("private"))));
   EXPECT_THAT(server.Commands(), IsSupersetOf({"CWD /pub/", "RETR /pub/a.txt", "RETR /pub/b%2Ec.txt"}));
   EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b%252Ec.txt")));
