@@ -136,6 +136,8 @@ int KvsRegisterServer(KvsConfig& config, const KvsServer& model, int flags, int 
 
 const KvsServer* KvsLookupServer(const KvsConfig& config, std::string& url, std::string* alias) {
   if (config.servers.empty()) return nullptr;
+  // A row stored before links were decoded keeps its escapes, and is still taken as the entry is spelt.
+  KvsDecodeUnreserved(url);
   KvsRemoveDotDot(url);
   std::string_view robots_site;
   if (url.ends_with(kRobotsPath) && url.find(kRobotsPath) == url.size() - kRobotsPath.size()) {

@@ -16,7 +16,9 @@ int KvsResetServer(KvsServer& server);
 /// 0, or 1 with the configuration's error set. Entries found before may move.
 int KvsRegisterServer(KvsConfig& config, const KvsServer& model, int flags, int match_flags);
 
-/// The first entry that takes `url`, from which the ".." segments are removed first. `alias`, when given,
+/// The first entry that takes `url`, whose escapes of unreserved characters are decoded (KvsDecodeUnreserved)
+/// and whose ".." segments are removed first, so that the filters then see it as a link would be listed.
+/// `alias`, when given,
 /// receives what that entry's alias makes of the URL, and is left alone when it makes nothing of it.
 const KvsServer* KvsLookupServer(const KvsConfig& config, std::string& url, std::string* alias = nullptr);
 

@@ -288,6 +288,38 @@ TEST(Robots, KeepOutPagesWhoseNamesEscapePlainCharacters) {
   }
 }
 
+// A row that was stored with an escaped plain character keeps that spelling, and is judged as it is decoded:
+// by an entry that escapes the same character or spells it plainly, and by the filters and the rules.
+TEST(Robots, KeepTheirHoldOnRowsStoredWithEscapes) {
+  const TempDir root;
+  const Nginx server(root.path());
+  const std::string site = KvsFormat("http://127.0.0.1:%d/", server.port());
+  root.Write("robots.txt", "User-agent: *\nDisallow: /hidden/\n");
+  root.Write("pub/a.html", Html("apricot"));
+  for (const char* page : {"private/q.html", "hidden/h.html"}) root.Write(page, Html("secret"));
+  const struct {
+    const char* entries;
+    const char* kept;
+  } cases[] = {
+      {"Server %s%%70ub/\n", "%70ub/a.html"},
+      {"Server %spub/\n", "%70ub/a.html"},
+      {"Disallow */private/*\nServer %s\n", "pub/%61.html"},
+  };
+  for (const auto& [entries, kept] : cases) {
+    SCOPED_TRACE(entries);
+    const size_t seen = server.AccessLog().size();
+    Crawl crawl(KvsFormat(entries, site.c_str()));
+    crawl.database.Query("INSERT INTO url (url) VALUES ('" + site + kept + "'), ('" + site +
+                         "%70rivate/q.html'), ('" + site + "%68idden/h.html')");
+    crawl.Run();
+    const std::string log = server.AccessLog().substr(seen);
+    EXPECT_THAT(log, Not(HasSubstr("rivate")));
+    EXPECT_THAT(log, Not(HasSubstr("idden")));
+    EXPECT_THAT(log, HasSubstr("GET /" + std::string(kept) + " 200"));
+    EXPECT_THAT(crawl.Find("apricot"), ElementsAre(site + kept));
+  }
+}
+
 TEST(Robots, TheFileOfAForeignSiteLeadsOnlyToAnotherOne) {
   CannedSite site;
   CannedSite foreign;
