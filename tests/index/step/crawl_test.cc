@@ -555,7 +555,7 @@ TEST(Crawl, AFileSizeLimitFailsTheWritesOfAnIndexerThatGoesOn) {
 
   EXPECT_EQ(RunUnderFileSizeLimit(20 * 1024, [&] { return IndexNotingFailures(crawl, failures); }), 0);
   EXPECT_EQ(KvsReadFile(failures), "Can't write to word log: File too large\n");
-  const std::string copies = mirror / "http/127.0.0.1/";
+  const std::string copies = mirror / KvsFormat("http/127.0.0.1:%d/", site.server.port());
   EXPECT_THAT(crawl.engine.Log(), HasSubstr("Can't open mirror file " + copies + "big.html\n"));
   EXPECT_THAT(KvsListDirectory(copies).value(),
               testing::UnorderedElementsAre(".", "..", "index.html", "next.html", "many.html"));
