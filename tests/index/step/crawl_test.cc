@@ -380,6 +380,7 @@ TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
   Crawl wary(settings);
   wary.Run();
   EXPECT_EQ(wary.Row(url), "504");
+  EXPECT_THAT(wary.engine.Log(), HasSubstr("Network error"));
 
   Crawl trusting(settings);
   setenv("SSL_CERT_FILE", (root / "certificate").c_str(), 1);
