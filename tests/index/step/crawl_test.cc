@@ -305,6 +305,25 @@ TEST(Crawl, AProxyWithoutViaLinesPassesTheServersMissingPagesOnAndRefusesOneUrlA
   }
 }
 
+// A server's 503 that the proxy passes on is the server's failure, and the proxy still serves the others.
+TEST(Crawl, AServersFailureThatAProxyPassesOnIsTheServers) {
+  Site busy("location /busy/ { return 503; }");
+  Site site;
+  std::string links;
+  for (int i = 0; i < 4; ++i) links += Link(busy.Url(KvsFormat("busy/%d.html", i)));
+  site.Put("index.html", Html(links + Link("real.html")));
+  site.Put("real.html", Html("quince"));
+  const TempDir proxy_files;
+  const Tinyproxy proxy(proxy_files);
+  Crawl crawl("Robots no\nDeleteBad yes\nMaxNetErrors 3\nProxyAuthBasic user:secret\n" + proxy.ProxyLine() +
+              site.ServerLine() + busy.ServerLine());
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("quince"), ElementsAre(site.Url("real.html")));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(crawl.Row(busy.Url(KvsFormat("busy/%d.html", i))), "503");
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, busy.server.port()), 4);
+}
+
 TEST(Crawl, AProxysOwnBadRequestPutsOffEachFtpUrlAndTheFtpSiteStays) {
   // tinyproxy speaks no FTP, and answers each ftp: URL with a 400 of its own.
   const FtpServer server(FtpProgram::kPyftpdlib);
