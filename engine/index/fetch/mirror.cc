@@ -15,9 +15,16 @@ namespace {
 
 constexpr char kHeaderSuffix[] = ".header";
 
+// The directory of a site's copies: its host name, and the port when it is not its scheme's own, since
+// another site may answer there.
+std::string SiteDirectory(const KvsUrl& url) {
+  if (url.port == 0 || url.port == url.default_port) return url.hostname;
+  return url.hostname + ':' + std::to_string(url.port);
+}
+
 // Where the copies of a URL lie below either root.
 struct Place {
-  explicit Place(const KvsUrl& url) : directory('/' + url.schema + '/' + url.hostname + url.path) {
+  explicit Place(const KvsUrl& url) : directory('/' + url.schema + '/' + SiteDirectory(url) + url.path) {
     // A slash of the query is part of the name. Its percent signs are escaped too, so that each URL has a
     // name of its own: "a/b" is "a%2Fb", and "a%2Fb" is "a%252Fb".
     for (const char c : url.filename) name += c == '/' ? "%2F" : c == '%' ? "%25" : std::string(1, c);

@@ -55,7 +55,8 @@ KvsPeer KvsPeerOf(const KvsStep& step) {
 std::string KvsBuildRequest(const KvsStep& step) {
   const KvsDocument& document = step.document;
   std::string request = RequestLine(step);
-  if (document.status != 0 && document.last_mod_time != 0 && !KvsNeedsBody(step)) {
+  // A site's rules are read at every visit of its robots.txt, so that those that the table lost come back.
+  if (document.status != 0 && document.last_mod_time != 0 && !KvsNeedsBody(step) && !step.rules_file) {
     AddLine(request, "If-Modified-Since: ", KvsFormatHttpDate(document.last_mod_time));
   }
   if (HasScheme(step.fetch_url, {"http", "ftp", "https"})) AddWebLines(request, step);

@@ -78,8 +78,11 @@ KvsStatus VisitAgain(KvsStep& step) { return KvsPushBack(step, step.status, step
 
 KvsStatus VisitLater(KvsStep& step) { return KvsPushBack(step, step.status, step.server->NetErrorDelayTime); }
 
+/// Counts a failure of the peer that the answer comes from: the server, for an answer that a proxy says in a
+/// Via line that it passed on, since the proxy still serves the other URLs.
 KvsStatus BlameHost(KvsStep& step) {
-  const KvsPeer peer = KvsPeerOf(step);
+  const KvsPeer peer =
+      step.passed_on ? KvsPeer{step.fetch_url.hostname, KvsPortOf(step.fetch_url)} : KvsPeerOf(step);
   KvsCountNetError(step.config, peer.host, peer.port);
   return VisitLater(step);
 }
@@ -91,15 +94,24 @@ bool IsFromFtpServer(const KvsStep& step) {
   return KvsEqualsNoCase(step.fetch_url.schema, "ftp") && !KvsPeerOf(step).is_proxy;
 }
 
-/// Whether the answer is a proxy's refusal to pass the request on, or its failure to reach the server, which
-/// says nothing of the document. A proxy names itself in a Via line of each answer that it passes on, so an
-/// error answer without one is its own (tinyproxy answers 400 to a scheme that it does not speak). A 407 asks
-/// for a proxy's login, so it stands for a failure of the peer even from a server reached without a proxy.
-bool IsProxyFailure(const KvsStep& step) {
+/// Whether the answer is an error of the proxy's own, which says nothing of the document. A proxy names
+/// itself in a Via line of each answer that it passes on, so an error answer without one is its own
+/// (tinyproxy answers 400 to a scheme that it does not speak); but not a 404 or a 410, since a proxy has no
+/// documents of its own to miss, and one that sends no Via line passes the server's on without one.
+bool IsProxysOwnError(const KvsStep& step) {
   constexpr int kFirstErrorStatus = 400;
+  constexpr int kGone = 410;
+  if (step.status < kFirstErrorStatus || step.status == kHttpNotFound || step.status == kGone) return false;
+  return KvsPeerOf(step).is_proxy && !step.passed_on && !step.answered_here;
+}
+
+/// Whether the answer says that the peer serves no URL for now: a proxy that cannot reach the servers (an
+/// error of its own of class 5), or a peer that wants a proxy's login, which stands for a failure of the peer
+/// even from a server reached without a proxy. Any other error of the proxy's own refuses this URL alone.
+bool IsProxyFailure(const KvsStep& step) {
+  constexpr int kLastServerError = 599;
   if (step.status == kHttpProxyAuthenticationRequired) return true;
-  return step.status >= kFirstErrorStatus && KvsPeerOf(step).is_proxy && !step.passed_on &&
-         !step.answered_here;
+  return step.status >= kHttpServerError && step.status <= kLastServerError && IsProxysOwnError(step);
 }
 
 KvsStatus HandleBadUrl(KvsStep& step) {
@@ -110,7 +122,13 @@ KvsStatus HandleBadUrl(KvsStep& step) {
 
 KvsOutcome ActOnClass(KvsStep& step) {
   const KvsWorker& worker = step.worker;
-  switch (IsProxyFailure(step) ? kClassRetry : KvsHttpStatusClass(step.status)) {
+  const bool proxy_failed = IsProxyFailure(step);
+  if (!proxy_failed && IsProxysOwnError(step)) {
+    // The row, its words and the rules stay, and the proxy may yet pass the URL on later.
+    KvsLogForWorker(worker, kLogExtra, "Could not read URL");
+    return VisitLater(step);
+  }
+  switch (proxy_failed ? kClassRetry : KvsHttpStatusClass(step.status)) {
     case kClassOk:
     case kClassPartial:
       if (step.doc_type) return kGoOn;

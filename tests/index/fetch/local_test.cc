@@ -175,10 +175,10 @@ class Mirror : public LocalSource {
   KvsServer server_;
 };
 
-TEST_F(Mirror, ServesTheLastCopyToEveryPortOfAHost) {
+TEST_F(Mirror, ServesTheLastCopyOfASiteWhateverItsLogin) {
   ASSERT_EQ(Write("http://h/a/", std::string(2 * kBufferSize, 'x')), "0");
   EXPECT_EQ(Read("http://h/a/").size(), kBufferSize - 1);
-  ASSERT_EQ(Write("http://u@h:8080/a/", "short"), "0");
+  ASSERT_EQ(Write("http://u@h:80/a/", "short"), "0");
   EXPECT_EQ(files_.Read("bodies/http/h/a/index.html"), "short");
   EXPECT_EQ(files_.Read("headers/http/h/a/index.html.header"), "HTTP/1.1 200 OK\r\nA: b");
   EXPECT_EQ(Read("http://h/a/"), "HTTP/1.1 200 OK\r\nA: b\r\n\r\nshort");
@@ -186,6 +186,22 @@ TEST_F(Mirror, ServesTheLastCopyToEveryPortOfAHost) {
   std::filesystem::remove_all(server_.MirrorHeadersRoot);
   EXPECT_EQ(Read("http://h/a/"), "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nshort");
   EXPECT_EQ(Read("http://h/a"), "-1Mirror file " + files_ / "bodies/http/h/a not found");
+}
+
+// Another port of a host may be another site.
+TEST_F(Mirror, KeepsTheCopiesOfAPortOtherThanTheSchemesOwnApart) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://h:8080/a", "http/h:8080/a"}, {"http://u@h:443/a", "http/h:443/a"},
+      {"https://h:443/a", "https/h/a"},     {"https://h:8443/a", "https/h:8443/a"},
+      {"ftp://h:21/a", "ftp/h/a"},          {"ftp://h:2121/a", "ftp/h:2121/a"},
+  };
+  for (const auto& [url, copy] : cases) {
+    ASSERT_EQ(Write(url, url), "0") << url;
+    EXPECT_EQ(files_.Read("bodies/" + copy), url);
+    EXPECT_EQ(files_.Read("headers/" + copy + ".header"), "HTTP/1.1 200 OK\r\nA: b");
+  }
+  for (const auto& [url, copy] : cases) EXPECT_EQ(Read(url), "HTTP/1.1 200 OK\r\nA: b\r\n\r\n" + url);
+  EXPECT_THAT(Read("http://h/a"), StartsWith("-1"));
 }
 
 TEST_F(Mirror, ServesACopyOnlyWithinThePeriod) {

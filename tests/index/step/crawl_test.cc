@@ -201,14 +201,15 @@ TEST(Crawl, UrlWeightTakesTheWholeUrlInPlaceOfItsParts) {
               testing::IsSupersetOf({"http", "127", "red", "currant"}));
 }
 
-/// tinyproxy, which admits user:secret alone.
+/// tinyproxy, which admits user:secret alone. `settings` are more lines of its configuration.
 class Tinyproxy {
  public:
-  explicit Tinyproxy(const TempDir& files)
-      : process_({"tinyproxy", "-d", "-c",
-                  files.Write(
-                      "proxy.conf",
-                      KvsFormat("Listen 127.0.0.1\nPort %d\nTimeout 30\nBasicAuth user secret\n", port_))}) {
+  explicit Tinyproxy(const TempDir& files, const std::string& settings = "")
+      : process_(
+            {"tinyproxy", "-d", "-c",
+             files.Write("proxy.conf",
+                         KvsFormat("Listen 127.0.0.1\nPort %d\nTimeout 30\nBasicAuth user secret\n", port_) +
+                             settings)}) {
     WaitForPort(process_, port_);
   }
 
@@ -240,11 +241,14 @@ TEST(Crawl, AProxysOwnRefusalOrFailureIsToBlameAndTheSiteStays) {
   // tinyproxy passes a server's answer on with a Via line, and gives its own without one.
   const TempDir proxy_files;
   const Tinyproxy proxy(proxy_files);
+  // Only a 407 and an error of class 5 say that the proxy serves nobody, and count towards MaxNetErrors.
   const struct {
     const char* login;  // In place of user:secret on the revisit.
     bool site_stops;
     const char* row;
-  } cases[] = {{"", false, "407 24"}, {"user:wrong", false, "401 24"}, {"user:secret", true, "500 24"}};
+    int proxy_errors;
+  } cases[] = {
+      {"", false, "407 24", 3}, {"user:wrong", false, "401 24", 0}, {"user:secret", true, "500 24", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     Site site(R"(location /locked/ { auth_basic "vault"; auth_basic_user_file none; })");
@@ -266,12 +270,61 @@ TEST(Crawl, AProxysOwnRefusalOrFailureIsToBlameAndTheSiteStays) {
     EXPECT_EQ(crawl.database.Lines("SELECT count(*) FROM dict"), words);
     EXPECT_THAT(crawl.Find("elderberry"), ElementsAre(site.Url("a.html")));
     EXPECT_THAT(crawl.database.Lines("SELECT path FROM robots"), ElementsAre("/private/"));
-    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 3);
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), c.proxy_errors);
     EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, site.server.port()), 0);
   }
 }
 
-TEST(Crawl, AProxysOwnBadRequestIsToBlameAndTheFtpSiteStays) {
+// A proxy has no documents of its own to miss, so a 404 is the server's even without a Via line; and a
+// proxy's refusal of one URL (a 403 of its filter) puts off that URL alone.
+TEST(Crawl, AProxyWithoutViaLinesPassesTheServersMissingPagesOnAndRefusesOneUrlAlone) {
+  Site site;
+  std::string links;
+  for (int i = 0; i < 4; ++i) {
+    site.Put(KvsFormat("real%d.html", i), Html("quince" + std::to_string(i)));
+    links += Link(KvsFormat("real%d.html", i)) + Link(KvsFormat("missing%d.html", i));
+  }
+  site.Put("index.html", Html(links + Link("barred.html")));
+  site.Put("barred.html", Html("medlar"));
+  for (const char* via : {"Yes", "No"}) {
+    SCOPED_TRACE(via);
+    const TempDir proxy_files;
+    const std::string filter = proxy_files.Write("filter", "barred\n");
+    const Tinyproxy proxy(
+        proxy_files, KvsFormat("DisableViaHeader %s\nFilter \"%s\"\nFilterURLs Yes\n", via, filter.c_str()));
+    Crawl crawl("Robots no\nDeleteBad yes\nMaxNetErrors 3\nProxyAuthBasic user:secret\n" + proxy.ProxyLine() +
+                site.ServerLine());
+    crawl.Run();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_THAT(crawl.Find("quince" + std::to_string(i)),
+                  ElementsAre(site.Url(KvsFormat("real%d.html", i))));
+      EXPECT_EQ(crawl.Row(site.Url(KvsFormat("missing%d.html", i))), "no row");
+    }
+    EXPECT_EQ(crawl.Row(site.Url("barred.html"), "status," + kHoursToWait), "403 24");
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
+  }
+}
+
+// A server's 503 that the proxy passes on is the server's failure, and the proxy still serves the others.
+TEST(Crawl, AServersFailureThatAProxyPassesOnIsTheServers) {
+  Site busy("location /busy/ { return 503; }");
+  Site site;
+  std::string links;
+  for (int i = 0; i < 4; ++i) links += Link(busy.Url(KvsFormat("busy/%d.html", i)));
+  site.Put("index.html", Html(links + Link("real.html")));
+  site.Put("real.html", Html("quince"));
+  const TempDir proxy_files;
+  const Tinyproxy proxy(proxy_files);
+  Crawl crawl("Robots no\nDeleteBad yes\nMaxNetErrors 3\nProxyAuthBasic user:secret\n" + proxy.ProxyLine() +
+              site.ServerLine() + busy.ServerLine());
+  crawl.Run();
+  EXPECT_THAT(crawl.Find("quince"), ElementsAre(site.Url("real.html")));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(crawl.Row(busy.Url(KvsFormat("busy/%d.html", i))), "503");
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, busy.server.port()), 4);
+}
+
+TEST(Crawl, AProxysOwnBadRequestPutsOffEachFtpUrlAndTheFtpSiteStays) {
   // tinyproxy speaks no FTP, and answers each ftp: URL with a 400 of its own.
   const FtpServer server(FtpProgram::kPyftpdlib);
   server.files().Write("robots.txt", "User-agent: *\nDisallow: /private/\n");
@@ -295,7 +348,7 @@ TEST(Crawl, AProxysOwnBadRequestIsToBlameAndTheFtpSiteStays) {
   EXPECT_EQ(crawl.database.Lines("SELECT count(*) FROM dict"), words);
   EXPECT_THAT(crawl.Find("narwhal"), ElementsAre(server.Url("pub/b.txt")));
   EXPECT_EQ(crawl.database.Lines("SELECT hostinfo,path FROM robots"), rules);
-  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 5);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, server.port()), 0);
 }
 
@@ -346,6 +399,7 @@ TEST(Crawl, HttpsPassesTheProxyByAndNeedsATrustedCertificate) {
   Crawl wary(settings);
   wary.Run();
   EXPECT_EQ(wary.Row(url), "504");
+  EXPECT_THAT(wary.engine.Log(), HasSubstr("Network error"));
 
   Crawl trusting(settings);
   setenv("SSL_CERT_FILE", (root / "certificate").c_str(), 1);
@@ -555,7 +609,7 @@ TEST(Crawl, AFileSizeLimitFailsTheWritesOfAnIndexerThatGoesOn) {
 
   EXPECT_EQ(RunUnderFileSizeLimit(20 * 1024, [&] { return IndexNotingFailures(crawl, failures); }), 0);
   EXPECT_EQ(KvsReadFile(failures), "Can't write to word log: File too large\n");
-  const std::string copies = mirror / "http/127.0.0.1/";
+  const std::string copies = mirror / KvsFormat("http/127.0.0.1:%d/", site.server.port());
   EXPECT_THAT(crawl.engine.Log(), HasSubstr("Can't open mirror file " + copies + "big.html\n"));
   EXPECT_THAT(KvsListDirectory(copies).value(),
               testing::UnorderedElementsAre(".", "..", "index.html", "next.html", "many.html"));

@@ -48,8 +48,9 @@ TEST(Mp3, FilesAreIndexedByTheirTagsWithoutBeingDownloaded) {
   EXPECT_THAT(RangesAsked(site, "whole.mp3"), ElementsAre("bytes=0-256", "-"));
   EXPECT_THAT(RangesAsked(site, "missing.mp3"), ElementsAre("bytes=0-256"));
   EXPECT_THAT(RangesAsked(site, ""), ElementsAre("-"));
-  EXPECT_TRUE(std::filesystem::exists(mirror / "http/127.0.0.1/whole.mp3"));
-  EXPECT_FALSE(std::filesystem::exists(mirror / "http/127.0.0.1/two.mp3"));
+  const std::string copies = mirror / KvsFormat("http/127.0.0.1:%d/", site.server.port());
+  EXPECT_TRUE(std::filesystem::exists(copies + "whole.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(copies + "two.mp3"));
 
   Crawl tags_only("CheckMp3Tag yes\nIndexMP3TagOnly yes\n" + site.ServerLine());
   tags_only.Run();
@@ -82,6 +83,36 @@ TEST(Mirror, ServesWithTheOriginStoppedAndIsNotEmptiedByAHeadRequest) {
   crawl.Run();
   EXPECT_THAT(crawl.Find("lychee"), ElementsAre(site.Url()));
   EXPECT_THAT(crawl.engine.Log(), HasSubstr(site.Url() + " has been taken from mirror"));
+}
+
+// Two ports of one host are two sites, whose copies lie apart.
+TEST(Mirror, KeepsTwoSitesOnTwoPortsOfAHostApart) {
+  Site first;
+  Site second;
+  first.Put("robots.txt", "User-agent: *\nDisallow: /one/\n");
+  second.Put("robots.txt", "User-agent: *\nDisallow: /two/\n");
+  first.Put("index.html", Html("lychee " + Link("a.html")));
+  second.Put("index.html", Html("rambutan " + Link("a.html")));
+  first.Put("a.html", Html("longan"));
+  second.Put("a.html", Html("durian"));
+  const TempDir mirror;
+  Crawl crawl("MirrorPeriod 1d\nMirrorRoot " + (mirror / "d") + "\nMirrorHeadersRoot " + (mirror / "h") +
+              '\n' + first.ServerLine() + second.ServerLine());
+  crawl.Run();
+  crawl.Revisit();
+
+  const std::string requests = "GET /robots.txt 200 - - - -\nGET / 200 - - - -\nGET /a.html 200 - - - -\n";
+  EXPECT_EQ(first.server.AccessLog(), requests);
+  EXPECT_EQ(second.server.AccessLog(), requests);
+  EXPECT_THAT(crawl.Find("lychee"), ElementsAre(first.Url()));
+  EXPECT_THAT(crawl.Find("rambutan"), ElementsAre(second.Url()));
+  EXPECT_THAT(crawl.Find("longan"), ElementsAre(first.Url("a.html")));
+  EXPECT_THAT(crawl.Find("durian"), ElementsAre(second.Url("a.html")));
+  const std::string host = KvsFormat("127.0.0.1:%d", first.server.port());
+  EXPECT_THAT(crawl.database.Lines("SELECT concat(hostinfo,' ',path) FROM robots ORDER BY path"),
+              ElementsAre(host + " /one/", KvsFormat("127.0.0.1:%d /two/", second.server.port())));
+  EXPECT_EQ(mirror.Read("d/http/" + host + "/a.html"), first.root.Read("a.html"));
+  EXPECT_EQ(mirror.Read("h/http/" + host + "/a.html.header").substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 TEST(Mirror, ServesNoCopyOfAUrlThatLeadsOutOfItsPath) {

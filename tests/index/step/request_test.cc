@@ -50,6 +50,18 @@ TEST(Request, OnlyTheProxyGetsWholeUrlsAndItsCredentials) {
   }
 }
 
+// What goes through the proxy is what is fetched over http, such as the alias of an https entry.
+TEST(Request, AnHttpsEntryWithAnHttpAliasAsksTheProxyForTheHttpsUrl) {
+  CannedSite proxy;
+  proxy.Set("https://site/", Ok(Html("sapodilla")));
+  Crawl crawl("Robots no\nProxy " + proxy.Host() + "\nProxyAuthBasic u:p\nServer https://site/ http://copy/");
+  crawl.Run();
+  EXPECT_THAT(proxy.Requests(),
+              ElementsAre("GET https://site/ HTTP/1.0\r\nUser-Agent: Korvis/3.1.19\r\nHost: "
+                          "copy\r\nProxy-Authorization: Basic dTpw\r\n\r\n"));
+  EXPECT_THAT(crawl.Find("sapodilla"), ElementsAre("https://site/"));
+}
+
 TEST(HostileSite, CannotReachIntoThisMachine) {
   const TempDir local;
   const std::string program = local.WriteScript("program", "touch " + (local / "ran"));

@@ -3,6 +3,7 @@
 #include "engine/core/base/text.h"
 #include "engine/core/url/filters.h"
 #include "engine/engine.h"
+#include "engine/store/sql/robots_table.h"
 #include "tests/index/step/sites.h"
 #include "tests/support/ftp_server.h"
 
@@ -99,6 +100,44 @@ TEST(Robots, AreReadOnHttpsSites) {
   EXPECT_THAT(crawl.Urls(), ElementsAre(url, url + "robots.txt"));
   EXPECT_THAT(RulesInForce(crawl), ElementsAre("/private/"));
   EXPECT_THAT(crawl.Find("cloudberry"), ElementsAre(url));
+}
+
+// A robots.txt is asked for without a condition, so that rules that the table lost (rows removed by hand, a
+// restored backup) come back from a file that has not changed, at its next visit or once it is made due
+// alone.
+TEST(Robots, LostRulesComeBackFromAnUnchangedFile) {
+  Site site;
+  site.Put("robots.txt", "User-agent: *\nDisallow: /secret/\n");
+  site.Put("index.html", Html("bilberry"));
+  site.Put("secret/s.html", Html("secret"));
+  const std::pair<const char*, std::function<void(Crawl&)>> visits[] = {
+      {"every row due", [](Crawl& crawl) { crawl.Revisit(); }},
+      {"robots.txt made due alone",
+       [](Crawl& crawl) {
+         KvsConfig& config = crawl.engine.config;
+         KvsRestrictUrl(config, "%/robots.txt");
+         ASSERT_EQ(KvsProcessNextTarget(crawl.engine.worker, kFlagInit | kFlagExpire), kDone);
+         crawl.Run();
+         KvsResetUrlRestriction(config);
+         crawl.Run();
+       }},
+  };
+  for (const auto& [name, visit] : visits) {
+    SCOPED_TRACE(name);
+    Crawl crawl(site.ServerLine());
+    crawl.Run();
+    crawl.database.Query("DELETE FROM robots");
+    ASSERT_EQ(KvsReadRobotRules(crawl.engine.worker), kDone);
+    ASSERT_EQ(AddURL(crawl.engine.worker, site.Url("secret/s.html"), 0, 0, "", ""), kDone);
+    const size_t seen = site.server.AccessLog().size();
+    visit(crawl);
+
+    const std::string requests = site.server.AccessLog().substr(seen);
+    EXPECT_THAT(requests, HasSubstr("GET /robots.txt 200 - - - -\n"));
+    EXPECT_THAT(requests, Not(HasSubstr("/secret/")));
+    EXPECT_THAT(RulesInForce(crawl), ElementsAre("/secret/"));
+    EXPECT_EQ(crawl.Row(site.Url("secret/s.html")), "no row");
+  }
 }
 
 // A site that only a pattern takes has its robots.txt read under the entry of a page of the site, with that
