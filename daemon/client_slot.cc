@@ -16,7 +16,6 @@
 namespace quorvant {
 namespace {
 
-constexpr size_t kReceiveSize = size_t{64} << 10;
 constexpr size_t kMebibyte = size_t{1} << 20;
 constexpr size_t kEntryBlockSize = kMebibyte;
 constexpr size_t kMaxEntryBytes = size_t{kMaxLogWords} * sizeof(KvsLogWord);
@@ -124,14 +123,19 @@ size_t KvsReceiveFromClient(int number, KvsClientSlot& slot) {
   return 0;
 }
 
-void KvsCatchUpWithClient(int number, KvsClientSlot& slot) {
+size_t KvsArrivedBytes(const KvsClientSlot& slot) {
   int arrived = 0;
-  if (!slot.fd || ioctl(slot.fd.get(), FIONREAD, &arrived) != 0) return;
-  while (arrived > 0 && slot.fd) {
+  return slot.fd && ioctl(slot.fd.get(), FIONREAD, &arrived) == 0 ? static_cast<size_t>(arrived) : 0;
+}
+
+size_t KvsCatchUpWithClient(int number, KvsClientSlot& slot, size_t most) {
+  size_t taken = 0;
+  while (taken < most && slot.fd) {
     const size_t got = KvsReceiveFromClient(number, slot);
-    if (got == 0) return;
-    arrived -= static_cast<int>(got);
+    if (got == 0) break;
+    taken += got;
   }
+  return taken;
 }
 
 int KvsAdvanceClientSlot(int number, KvsClientSlot& slot) {

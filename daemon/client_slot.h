@@ -14,6 +14,9 @@ namespace quorvant {
 /// is closed, and so is one for which the system has no memory left: the others go on as before.
 inline constexpr size_t kRecordMemoryCeiling = size_t{256} << 20;
 
+/// The most that one receive takes.
+inline constexpr size_t kReceiveSize = size_t{64} << 10;
+
 enum class KvsSlotState { kFree = 0, kHeader = 1, kEntries = 2 };
 
 struct KvsClientSlot {
@@ -39,8 +42,12 @@ void KvsOccupyClientSlot(KvsClientSlot& slot, KvsFd connection);
 /// Returns the bytes received.
 size_t KvsReceiveFromClient(int number, KvsClientSlot& slot);
 
-/// Receives all that has arrived by now, however fast the client sends more.
-void KvsCatchUpWithClient(int number, KvsClientSlot& slot);
+/// The bytes that have arrived on the slot's connection and wait to be received; 0 for a free slot.
+size_t KvsArrivedBytes(const KvsClientSlot& slot);
+
+/// Receives until the connection would wait or has ended, or until at least `most` bytes have come, however
+/// fast the client sends more. Returns the bytes received.
+size_t KvsCatchUpWithClient(int number, KvsClientSlot& slot, size_t most);
 
 /// Goes on from a piece that is complete. Returns 0.
 int KvsAdvanceClientSlot(int number, KvsClientSlot& slot);

@@ -3,6 +3,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "daemon/report.h"
 #include "engine/core/base/files.h"
@@ -12,6 +16,10 @@ namespace {
 
 constexpr int kWaitMilliseconds = 300'000;
 constexpr int kAcceptPauseMilliseconds = 1000;
+// The longest pause between the pieces of what a client's system still holds of its connection: the system
+// sends on only once the collector's side has told it of the room that the receives made. It holds more only
+// when as much as one receive takes had come.
+constexpr int kCatchUpPauseMilliseconds = 100;
 
 [[noreturn]] void FailIn(const char* call) {
   const int cause = errno;
@@ -31,6 +39,27 @@ void AcceptWaiting(KvsClients& clients) {
     KvsReport("Client #%d connected", number);
     KvsOccupyClientSlot(clients.slots[number], std::move(connection));
   }
+}
+
+// The last number that a file of the system's settings holds, or 0. Such a file gives its text to the first
+// read alone.
+size_t LastSettingIn(const char* path) {
+  constexpr const char* kDigits = "0123456789";
+  std::array<char, 128> bytes{};
+  const KvsFd file = KvsOpenFile(path, O_RDONLY);
+  const ssize_t got = file ? read(file.get(), bytes.data(), bytes.size() - 1) : -1;
+  const std::string_view text(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
+  const size_t end = text.find_last_of(kDigits);
+  if (end == std::string_view::npos) return 0;
+  const size_t start = text.find_last_not_of(kDigits, end) + 1;  // 0 when there is nothing before.
+  return std::strtoull(bytes.data() + start, nullptr, 10);
+}
+
+// The most that a client's system may hold of a connection that it has not delivered yet: the largest send
+// buffer that TCP grows a socket's to, or that a program may set, which the system doubles.
+size_t LargestSendBuffer() {
+  return std::max(LastSettingIn("/proc/sys/net/ipv4/tcp_wmem"),
+                  2 * LastSettingIn("/proc/sys/net/core/wmem_max"));
 }
 
 }  // namespace
@@ -71,7 +100,31 @@ void KvsServeClients(KvsClients& clients, int signals) {
 
 void KvsCatchUpWithClients(KvsClients& clients) {
   AcceptWaiting(clients);
-  for (int number = 0; number < kSlotCount; ++number) KvsCatchUpWithClient(number, clients.slots[number]);
+  // What each client has sent by now: what has arrived, and at most as much as its system can still hold.
+  // That much is read and no more, so that a client that keeps sending cannot put off what waits.
+  const size_t unsent = LargestSendBuffer();
+  std::array<size_t, kSlotCount> left{};
+  for (int number = 0; number < kSlotCount; ++number)
+    left[number] = KvsArrivedBytes(clients.slots[number]) + unsent;
+  const auto catch_up = [&](int number) {
+    const size_t taken = KvsCatchUpWithClient(number, clients.slots[number], left[number]);
+    left[number] = taken < kReceiveSize ? 0 : left[number] - std::min(left[number], taken);
+  };
+  for (int number = 0; number < kSlotCount; ++number) catch_up(number);
+  for (;;) {
+    std::array<pollfd, kSlotCount> waits{};
+    std::array<int, kSlotCount> numbers{};
+    int busy = 0;
+    for (int number = 0; number < kSlotCount; ++number) {
+      if (!clients.slots[number].fd || left[number] == 0) continue;
+      numbers[busy] = number;
+      waits[busy++] = {clients.slots[number].fd.get(), POLLIN, 0};
+    }
+    if (busy == 0 || poll(waits.data(), busy, kCatchUpPauseMilliseconds) <= 0) return;
+    for (int i = 0; i < busy; ++i) {
+      if (waits[i].revents != 0) catch_up(numbers[i]);
+    }
+  }
 }
 
 }  // namespace quorvant

@@ -23,8 +23,9 @@ KvsFd KvsListenForClients(int port);
 /// Sleeps until a client or the descriptor `signals` has something to read, and serves each client that has.
 void KvsServeClients(KvsClients& clients, int signals);
 
-/// Stores the whole records that have arrived by now, also on connections that wait to be accepted, as far as
-/// there are slots for those.
+/// Stores the whole records that the clients have sent by now, also on connections that wait to be accepted,
+/// as far as there are slots for those: each connection is received from until it would wait or has ended,
+/// but no longer than it takes for what had arrived and what the client's system can still hold of it.
 void KvsCatchUpWithClients(KvsClients& clients);
 
 }  // namespace quorvant

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -176,17 +177,71 @@ TEST_F(Daemon, RotatesWhatHasArrivedEvenOnANewConnection) {
   EXPECT_THAT(Rotated(), ElementsAre(Pair{Deletion(1), Record(1, 2)}));
 }
 
-TEST_F(Daemon, ExitsThoughAClientKeepsSending) {
-  std::jthread sender;
-  Collector collector(work_.path());
-  sender = std::jthread([client = Connect(collector.port())] {
-    std::string flood;
-    for (int id = 0; id < 10'000; ++id) flood += Record(id, 0);
-    const KvsSigpipeBlock no_signal;
-    while (KvsWriteAll(client.get(), flood)) continue;
-  });
-  ASSERT_TRUE(WaitUntil([&] { return !Live().del.empty(); }));
-  EXPECT_EQ(collector.Stop(), 0);
+// A client sends records and closes its connection at once; a signal right after. The system had taken all
+// of them from the client, a few MiB still in the buffers of the connection, and the signal takes effect only
+// once they are stored.
+TEST_F(Daemon, StoresWhatAClientThatEndedHadSentBeforeASignalTakesEffect) {
+  constexpr int kRecords = 20'000;
+  constexpr int kWords = 250;
+  std::string records;
+  std::string deletions;
+  for (int id = 1; id <= kRecords; ++id) {
+    records += Record(id, kWords);
+    deletions += Deletion(id);
+  }
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove_all(work_.path() + "raw");
+    Collector collector(work_.path());
+    Require(KvsWriteAll(Connect(collector.port()).get(), records), "Can't send");
+    collector.process().Signal(signal);
+    // A signal that comes later waits for the one before.
+    if (signal == SIGHUP) {
+      ASSERT_TRUE(collector.WaitForLine("Signal 1 arrived"));
+    }
+    EXPECT_EQ(collector.Stop(), 0);
+
+    Pair stored;
+    for (const Pair& pair : Rotated()) stored = {stored.del + pair.del, stored.wrd + pair.wrd};
+    EXPECT_EQ(Rotated().size(), signal == SIGHUP ? 2 : 1);  // One at 30 MiB.
+    stored = {stored.del + Live().del, stored.wrd + Live().wrd};
+    EXPECT_EQ(stored.del.size(), deletions.size());
+    EXPECT_TRUE(stored == (Pair{deletions, records}));
+    if (signal == SIGHUP) {
+      EXPECT_EQ(Live(), Pair{});
+    }
+  }
+}
+
+// Each signal takes effect within a second, though the client sends faster than the collector stores: pure
+// deletions, or records of 250 words.
+TEST_F(Daemon, AnswersSignalsThoughAClientKeepsSending) {
+  for (const int words : {0, 250}) {
+    SCOPED_TRACE(words);
+    std::jthread sender;
+    Collector collector(work_.path());
+    sender = std::jthread([client = Connect(collector.port()), words] {
+      std::string flood;
+      for (int id = 0; id < 1'000; ++id) flood += Record(id, words);
+      const KvsSigpipeBlock no_signal;
+      while (KvsWriteAll(client.get(), flood)) continue;
+    });
+    const size_t stored = Live().del.size();
+    ASSERT_TRUE(WaitUntil([&] { return Live().del.size() > stored; }));
+    const auto start = std::chrono::steady_clock::now();
+    collector.process().Signal(SIGHUP);
+    // The rotation that the signal asked for is the first that no full word log began.
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::string log = Unstamped(collector.process().Errors());
+      const size_t signal = log.find("* Signal 1 arrived\n");
+      return signal != std::string::npos &&
+             std::regex_search(log.substr(signal), std::regex("[^.]\n\\* Renaming logs.*\n\\* Open logs"));
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const auto stop = std::chrono::steady_clock::now();
+    EXPECT_EQ(collector.Stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(1));
+  }
 }
 
 }  // namespace

@@ -61,34 +61,36 @@ struct WordLogEnd {
 
 bool Same(const KvsDelRecord& a, const KvsDelRecord& b) { return a.stamp == b.stamp && a.url_id == b.url_id; }
 
-// The writer of a torn last record began nothing after it, so its deletion is the last of the pair, with only
-// pure deletions between it and that of the last whole record; of a record too short to show which deletion
-// is its own, that one alone may follow. Anything more shows a word log that was cut: the documents past the
-// cut would lose their words.
-bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
-  if (!end.torn) return true;
-  const auto last_whole = std::find_if(
-      deletions.rbegin(), deletions.rend(),
-      [&](const KvsDelRecord& deletion) { return !end.whole.empty() && Same(deletion, end.whole.back()); });
-  const std::span<const KvsDelRecord> past =
-      deletions.last(static_cast<size_t>(last_whole - deletions.rbegin()));
-  if (past.empty()) return true;
-  return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
-}
-
 // Every writer puts a document's deletion before its words, so the deletions of the whole records stand in
 // the deletion log in their order, among pure deletions. Only the first may be missing: the collector rotates
-// between a record's deletion and its words, which leaves that deletion at the end of the pair before. Any
-// other that is missing shows a deletion log that was cut: its document would keep its old words.
-bool HoldsTheirDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
-  auto next = deletions.begin();
-  for (const KvsDelRecord& record : std::span(end.whole).subspan(std::min<size_t>(1, end.whole.size()))) {
-    next = std::find_if(next, deletions.end(),
-                        [&](const KvsDelRecord& deletion) { return Same(deletion, record); });
-    if (next == deletions.end()) return false;
-    ++next;
-  }
-  return true;
+// between a record's deletion and its words, which leaves that deletion at the end of the pair before.
+// Returns how many deletions lead up to that of the last whole record, matched in order, so that a document
+// deleted again later cannot stand for an earlier record; none when another is missing, which shows a
+// deletion log that was cut: its document would keep its old words.
+std::optional<size_t> MatchTheirDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
+  const auto match = [&](std::span<const KvsDelRecord> records) -> std::optional<size_t> {
+    auto next = deletions.begin();
+    for (const KvsDelRecord& record : records) {
+      next = std::find_if(next, deletions.end(),
+                          [&](const KvsDelRecord& deletion) { return Same(deletion, record); });
+      if (next == deletions.end()) return std::nullopt;
+      ++next;
+    }
+    return static_cast<size_t>(next - deletions.begin());
+  };
+  if (const std::optional<size_t> all = match(end.whole)) return all;
+  return end.whole.empty() ? std::nullopt : match(std::span(end.whole).subspan(1));
+}
+
+// The writer of a torn last record began nothing after it, so its deletion is the last of the pair, with only
+// pure deletions between it and that of the last whole record (`matched` deletions lead up to that); of a
+// record too short to show which deletion is its own, that one alone may follow. Anything more shows a word
+// log that was cut: the documents past the cut would lose their words.
+bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions, size_t matched) {
+  if (!end.torn) return true;
+  const std::span<const KvsDelRecord> past = deletions.subspan(matched);
+  if (past.empty()) return true;
+  return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
 }
 
 Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words) {
@@ -207,9 +209,11 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, const Wor
   const std::string path = KvsRawDelLog(vardir, stem);
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
+    // Both writers make the deletion log before they write a record, so one that is missing beside a whole
+    // record was lost: the record's document would keep its old words beside the new ones.
     const bool missing = errno == ENOENT;
     KvsReportFileError("stat", path);
-    return missing;
+    return missing && end.whole.empty();
   }
   const KvsFd log = KvsOpenFile(path, O_RDONLY);
   if (!log) return KvsReportFileError("open", path);
@@ -217,13 +221,10 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, const Wor
   if (!bytes) return KvsReportFileError("read", path);
   std::vector<KvsDelRecord> records(bytes->size() / sizeof(KvsDelRecord));
   if (!records.empty()) std::memcpy(records.data(), bytes->data(), records.size() * sizeof(KvsDelRecord));
-  if (!EndsWithItsDeletions(end, records)) {
+  const std::optional<size_t> matched = MatchTheirDeletions(end, records);
+  if (!matched || !EndsWithItsDeletions(end, records, *matched)) {
     errno = EBADMSG;
-    return KvsReportFileError("read", KvsRawWordLog(vardir, stem));
-  }
-  if (!HoldsTheirDeletions(end, records)) {
-    errno = EBADMSG;
-    return KvsReportFileError("read", path);
+    return KvsReportFileError("read", matched ? KvsRawWordLog(vardir, stem) : path);
   }
   deletions.append(KvsBytesOf(records.data(), records.size()));
   return true;

@@ -55,11 +55,12 @@ using KvsSplitNowFunc = std::function<bool(int range, std::span<KvsSplitRecord> 
 /// Appends the words of every finished raw log to the splitter logs and their deletions to the combined
 /// deletion log. When there is any deletion, every range gets a log, if only an empty one. Removes nothing.
 /// 0, or 1 when something could not be read or written: the raw logs are then still the only copy. A torn
-/// last record and a missing deletion log are reported on standard error, but are no failure; a torn last
-/// deletion is left out quietly. A pair that was cut is: one whose deletion log names, after the torn record,
-/// a document that the writer went on to store or delete, or lacks the deletion of a whole record other than
-/// the first (which a rotation of the collector leaves in the pair before). Its deletions are then left out
-/// of the combined deletion log.
+/// last record, and a missing deletion log beside a word log that holds no whole record, are reported on
+/// standard error, but are no failure; a torn last deletion is left out quietly. A pair that was cut is: one
+/// whose deletion log is missing beside a whole record, names after the deletion of the last whole record
+/// (the deletions matched in order) a document that the writer went on to store or delete after the torn one,
+/// or lacks the deletion of a whole record other than the first (which a rotation of the collector leaves in
+/// the pair before). Its deletions are then left out of the combined deletion log.
 /// `spread` takes the writing of the splitter logs; the logs are the same whatever it does.
 ///
 /// With `split_now`, words that number at most kSplitChunkRecords in all go to no splitter log. Once the

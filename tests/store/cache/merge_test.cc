@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "engine/core/base/text.h"
@@ -100,9 +101,10 @@ TEST(MergeTest, LeavesAPairThatAnIndexerOpensAfterTheNoteForTheNext) {
   EXPECT_TRUE(opened_in_time);
 }
 
-// Ten documents are stored, and then again with other words. A pair cut in the middle would have the
-// documents past the cut lose their words, or keep their old ones for good: the merge says so, keeps the
-// pair, and leaves the tree as it was. A torn last deletion with no record after it is a killed writer's.
+// Ten documents are stored, and then again with other words. A pair cut in the middle, or without its
+// deletion log, would have the documents past the cut lose their words, or keep their old ones for good: the
+// merge says so, keeps the pair, and leaves the tree as it was. A torn last deletion with no record after it
+// is a killed writer's.
 TEST(MergeTest, KeepsTheTreeAndAPairWithALogCutInTheMiddle) {
   constexpr int kDocuments = 10;
   const auto logs = [](int stamp, int64_t word) {
@@ -124,16 +126,23 @@ TEST(MergeTest, KeepsTheTreeAndAPairWithALogCutInTheMiddle) {
     whole.Put("raw/" + std::string(stem) + ".del", pair.second);
     ASSERT_EQ(Merge(whole), 0);
   }
+  const std::string bad_message = "error: Bad message\n";
+  const std::string no_file = "error: No such file or directory\n";
   struct Case {
     const char* what;
     std::string words;
-    std::string deletions;
+    std::optional<std::string> deletions;
     const char* damaged;  // The log that the merge names, if any.
+    const std::string& error;
   };
   const Case cases[] = {
-      {"word log cut", changed.substr(0, changed.size() / 2 + 20), changes, "2.wrd"},
-      {"deletion log cut", changed, changes.substr(0, 44), "2.del"},
-      {"last deletion torn", changed, changes + torn_deletion, nullptr},
+      {"word log cut", changed.substr(0, changed.size() / 2 + 20), changes, "2.wrd", bad_message},
+      // The fifth document is stored twice within one second.
+      {"word log cut, its last whole record's document deleted again",
+       changed.substr(0, changed.size() / 2 + 20), changes + Integers({200, 5}), "2.wrd", bad_message},
+      {"deletion log cut", changed, changes.substr(0, 44), "2.del", bad_message},
+      {"deletion log removed", changed, std::nullopt, "2.del", no_file},
+      {"last deletion torn", changed, changes + torn_deletion, nullptr, bad_message},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.what);
@@ -143,7 +152,11 @@ TEST(MergeTest, KeepsTheTreeAndAPairWithALogCutInTheMiddle) {
     ASSERT_EQ(Merge(var), 0);
     const WorkDirectory::Contents tree = var.Files("tree");
     var.Put("raw/2.wrd", each.words);
-    var.Put("raw/2.del", each.deletions);
+    WorkDirectory::Contents raw{{"2.wrd", each.words}};
+    if (each.deletions) {
+      var.Put("raw/2.del", *each.deletions);
+      raw.emplace("2.del", *each.deletions);
+    }
     const RunResult merge = RunProgram(MergeCommand(var));
     if (each.damaged == nullptr) {
       EXPECT_EQ(merge.status, 0) << merge.errors;
@@ -152,11 +165,9 @@ TEST(MergeTest, KeepsTheTreeAndAPairWithALogCutInTheMiddle) {
       continue;
     }
     EXPECT_EQ(merge.status, 1);
-    EXPECT_THAT(merge.errors,
-                HasSubstr("read('" + var.path() + "raw/" + each.damaged + "') error: Bad message\n"));
+    EXPECT_THAT(merge.errors, HasSubstr("('" + var.path() + "raw/" + each.damaged + "') " + each.error));
     EXPECT_TRUE(var.Files("tree") == tree);
-    EXPECT_TRUE(var.Files("raw") ==
-                (WorkDirectory::Contents{{"2.del", each.deletions}, {"2.wrd", each.words}}));
+    EXPECT_TRUE(var.Files("raw") == raw);
   }
 }
 

@@ -39,16 +39,18 @@ TEST_F(PreparerTest, SortsWordsIntoTheLogsOfTheirRanges) {
   var_.Put("raw/1.wrd", Integers({100, -1, 11, 12, 13, 0, 2, /**/ 0xFFF00001, 6, 3, /**/ 9, 2, -4}) +
                             Integers({100, 7, 21, 22, 23, 0, 2, /**/ 9, 4, 1, /**/ 8, 2, 5}) +
                             Integers({101, 7, 21, 22, 23, 0, 1, /**/ 9, 2, 2}));
+  var_.Put("raw/1.del", Integers({100, -1, 100, 7, 101, 7}));
   const Outcome outcome = Prepare();
   EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.errors, "stat('" + var_.path() + "raw/1.del') error: No such file or directory\n");
-  EXPECT_THAT(
-      var_.Files("splitter"),
-      ElementsAre(
-          Pair("000.log", Integers({100, 7, 5, 21, 22, 23, 8, 2}) + Integers({101, 7, 2, 21, 22, 23, 9, 2}) +
-                              Integers({100, 7, 1, 21, 22, 23, 9, 4}) +
-                              Integers({100, -1, -4, 11, 12, 13, 9, 2})),
-          Pair("FFF.log", Integers({100, -1, 3, 11, 12, 13, 0xFFF00001, 6})), Pair("del.log", "")));
+  EXPECT_EQ(outcome.errors, "");
+  // With a deletion, every range gets a log.
+  const auto files = var_.Files("splitter");
+  EXPECT_EQ(files.size(), 4097);
+  EXPECT_EQ(files.at("000.log"),
+            Integers({100, 7, 5, 21, 22, 23, 8, 2}) + Integers({101, 7, 2, 21, 22, 23, 9, 2}) +
+                Integers({100, 7, 1, 21, 22, 23, 9, 4}) + Integers({100, -1, -4, 11, 12, 13, 9, 2}));
+  EXPECT_EQ(files.at("FFF.log"), Integers({100, -1, 3, 11, 12, 13, 0xFFF00001, 6}));
+  EXPECT_EQ(files.at("del.log"), Integers({100, -1, 100, 7, 101, 7}));
 }
 
 TEST_F(PreparerTest, WritesTheSameLogsWhateverThreadsItIsLent) {
@@ -114,9 +116,15 @@ TEST_F(PreparerTest, HandsFewWordsStraightToTheSplitAndWritesMoreToTheLogs) {
         {"2.del", Integers({102, 500}) + deletions_of(2, 200)}},
        true},
       {"deletions alone", {{"1.wrd", ""}, {"1.del", Integers({101, 7})}}, true},
-      {"no deletion", {{"1.wrd", words_of(1, 10, 2)}}, true},
+      // A pair's first deletion may lie in the pair before.
+      {"no deletion", {{"1.wrd", words_of(1, 1, 2)}, {"1.del", ""}}, true},
       {"more words than one piece",
-       {{"1.wrd", words_of(1, 1, big)}, {"2.wrd", words_of(2, 1, big)}, {"3.wrd", words_of(3, 1, 1)}},
+       {{"1.wrd", words_of(1, 1, big)},
+        {"1.del", ""},
+        {"2.wrd", words_of(2, 1, big)},
+        {"2.del", ""},
+        {"3.wrd", words_of(3, 1, 1)},
+        {"3.del", ""}},
        false},
   };
   for (const Case& each : cases) {
@@ -191,6 +199,7 @@ TEST_F(PreparerTest, KeepsWhatStandsBeforeABadRecord) {
   };
   for (const auto& [tail, result] : cases) {
     var_.Put("raw/1.wrd", record_ + tail);
+    var_.Put("raw/1.del", Integers({100, 7}));
     var_.Put("splitter/000.log", "");
     const Outcome outcome = Prepare();
     EXPECT_EQ(outcome.result, result);
@@ -219,6 +228,11 @@ TEST_F(PreparerTest, DropsATornLastRecordButRefusesAWordLogCutBeforeOthers) {
       {"cut alone", torn, Integers({101, 8, 102, 9}), true},
       {"cut within what names a record", record_ + too_short_to_name, Integers({100, 7, 101, 8, 102, 9}),
        true},
+      // Stored twice within one second, or stored and then deleted: the later deletion is not the record's.
+      {"cut, the whole record's document deleted again", record_ + torn.substr(0, 20),
+       Integers({100, 7, 101, 8, 102, 9, 100, 7}), true},
+      {"torn, the whole record's document deleted again before", record_ + torn,
+       Integers({100, 7, 100, 7, 101, 8}), false},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.what);
@@ -267,6 +281,21 @@ TEST_F(PreparerTest, RefusesADeletionLogCutBeforeTheDeletionOfAWholeRecord) {
   }
 }
 
+// Both writers make a pair's deletion log before they write a record to it; a client killed in between leaves
+// a word log that holds nothing whole. Beside a whole record, a missing deletion log was lost.
+TEST_F(PreparerTest, RefusesAWholeRecordWhoseDeletionLogIsMissing) {
+  const std::pair<std::string, int> cases[] = {{"", 0}, {record_.substr(0, 30), 0}, {record_, 1}};
+  for (const auto& [words, result] : cases) {
+    SCOPED_TRACE(words.size());
+    const WorkDirectory var;
+    var.Put("raw/1.wrd", words);
+    const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
+    EXPECT_EQ(outcome.result, result);
+    EXPECT_THAT(outcome.errors,
+                testing::EndsWith("stat('" + var.path() + "raw/1.del') error: No such file or directory\n"));
+  }
+}
+
 TEST_F(PreparerTest, FailsOnWhatItCannotReadOrWrite) {
   // A directory can be opened for reading, but neither read nor opened for writing.
   const std::pair<const char*, const char*> cases[] = {
@@ -278,6 +307,7 @@ TEST_F(PreparerTest, FailsOnWhatItCannotReadOrWrite) {
   for (const auto& [name, message] : cases) {
     const WorkDirectory var;
     var.Put("raw/1.wrd", record_);
+    if (std::string_view(name) != "raw/1.del") var.Put("raw/1.del", Integers({100, 7}));
     std::filesystem::create_directory(var.path() + name);
     const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
     EXPECT_EQ(outcome.result, 1) << name;
@@ -310,6 +340,7 @@ TEST_F(PreparerTest, FlushesOnlyWhenTheNextRecordDoesNotFit) {
   const std::string word = Integers({1, 2, 1});
   for (int i = 0; i < kMaxLogWords - 1; ++i) log += word;
   var_.Put("raw/1.wrd", log + record_ + Integers({100, 8, 0, 0, 0, 0, 1, /**/ 4, 2, 1}));
+  var_.Put("raw/1.del", Integers({100, 6, 100, 7, 100, 8}));
   ASSERT_EQ(Prepare().result, 0);
   EXPECT_EQ(var_.Get("splitter/000.log").substr(size_t{32} * (kMaxLogWords - 1)),
             split_ + Integers({100, 8, 1, 0, 0, 0, 4, 2}));
