@@ -625,5 +625,31 @@ TEST(Crawl, AFileSizeLimitFailsTheWritesOfAnIndexerThatGoesOn) {
   EXPECT_EQ(raw.rbegin()->second.size(), 3 * sizeof(KvsLogHeader) + 5 * sizeof(KvsLogWord));
 }
 
+// A filter, an entry's pattern or an alias that a configuration writes with an escape of a plain character
+// ("%7E" for "~", as many sites' links do) takes the links that it took before links were decoded.
+TEST(Crawl, FiltersAndAliasesWrittenWithEscapesOfPlainCharactersStillTakeTheirLinks) {
+  Site site;
+  site.Put("index.html", Html("rowan " + Link("%7Ejoe/a.html")));
+  site.Put("~joe/a.html", Html("secret"));
+  Site mirror;
+  mirror.Put("joe/a.html", Html("hawthorn"));
+  const struct {
+    std::string config;
+    const char* word;
+    size_t found;
+  } cases[] = {
+      {"Disallow */%7Ejoe/*\n", "secret", 0},
+      {"Index no\nRealm string " + site.Url("%7Ejoe/*") + "\nIndex yes\n", "secret", 0},
+      {"Alias " + site.Url("%7Ejoe/") + ' ' + mirror.Url("joe/") + '\n', "hawthorn", 1},
+  };
+  for (const auto& [config, word, found] : cases) {
+    SCOPED_TRACE(config);
+    Crawl crawl("Robots no\n" + config + site.ServerLine());
+    crawl.Run();
+    EXPECT_THAT(crawl.Find(word), testing::SizeIs(found));
+  }
+  EXPECT_THAT(mirror.server.AccessLog(), HasSubstr("GET /joe/a.html 200"));
+}
+
 }  // namespace
 }  // namespace quorvant
