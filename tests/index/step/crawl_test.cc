@@ -653,6 +653,21 @@ TEST(Crawl, FiltersAndAliasesWrittenWithEscapesOfPlainCharactersStillTakeTheirLi
   EXPECT_THAT(mirror.server.AccessLog(), HasSubstr("GET /joe/a.html 200"));
 }
 
+// A row that a crawl stored with an escape of a plain character is taken by an alias however it is written.
+TEST(Crawl, AnAliasTakesARowStoredWithAnEscapeOfAPlainCharacter) {
+  Site site;
+  Site mirror;
+  mirror.Put("joe/a.html", Html("hawthorn"));
+  for (const char* prefix : {"%7Ejoe/", "~joe/"}) {
+    SCOPED_TRACE(prefix);
+    const size_t seen = mirror.server.AccessLog().size();
+    Crawl crawl("Robots no\nAlias " + site.Url(prefix) + ' ' + mirror.Url("joe/") + '\n' + site.ServerLine());
+    crawl.database.Query("INSERT INTO url (url) VALUES ('" + site.Url("%7Ejoe/a.html") + "')");
+    crawl.Run();
+    EXPECT_THAT(mirror.server.AccessLog().substr(seen), HasSubstr("GET /joe/a.html 200"));
+  }
+}
+
 // A server that fails behind a proxy, which passes its 503 on with a Via line, is put off once it has failed
 // MaxNetErrors times, as one reached without the proxy is: its failures are counted against it, though the
 // indexer never looks its name up.
