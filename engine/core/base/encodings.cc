@@ -99,8 +99,9 @@ bool IsUnreserved(char c) {
 }
 
 // Appends `piece` with its escapes of unreserved characters decoded, or as written when it would then be a
-// dot segment, which the escapes kept from the parser that resolves such segments.
-void AppendDecodedPiece(std::string& output, std::string_view piece) {
+// dot segment, which the escapes kept from the parser that resolves such segments; but the last piece of a
+// prefix may begin a longer name, and is decoded whatever it becomes.
+void AppendDecodedPiece(std::string& output, std::string_view piece, bool whole) {
   const size_t start = output.size();
   for (size_t i = 0; i < piece.size(); ++i) {
     const bool escape = piece[i] == '%' && KvsIsHexDigit(At(piece, i + 1)) && KvsIsHexDigit(At(piece, i + 2));
@@ -112,7 +113,7 @@ void AppendDecodedPiece(std::string& output, std::string_view piece) {
     }
   }
   const std::string_view decoded = std::string_view(output).substr(start);
-  if (decoded == "." || decoded == "..") output.replace(start, kNone, piece);
+  if (!whole && (decoded == "." || decoded == "..")) output.replace(start, kNone, piece);
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ std::string KvsUnescapeUrl(std::string_view text) { return Unescape(text, ' '); 
 
 std::string KvsUnescapePath(std::string_view text) { return Unescape(text, '+'); }
 
-std::string& KvsDecodeUnreserved(std::string& url) {
+std::string& KvsDecodeUnreserved(std::string& url, KvsDecodeMode mode) {
   // Most URLs hold no escape, and are passed at the cost of this one search.
   if (url.find('%') == kNone) return url;
   // A colon in the first piece ends the scheme, which no escape may make.
@@ -135,7 +136,8 @@ std::string& KvsDecodeUnreserved(std::string& url) {
   output.reserve(url.size());
   while (start <= url.size()) {
     const size_t end = std::min(url.find_first_of(kPieceEnds, start), url.size());
-    AppendDecodedPiece(output, std::string_view(url).substr(start, end - start));
+    AppendDecodedPiece(output, std::string_view(url).substr(start, end - start),
+                       mode == kDecodePrefix && end == url.size());
     if (end < url.size()) output += url[end];
     start = end + 1;
   }

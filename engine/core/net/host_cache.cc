@@ -17,6 +17,8 @@ namespace quorvant {
 namespace {
 
 constexpr uint32_t kNoAddress = 0;
+// The `looked_up` of an entry that KvsCountNetError made for a name that the system was never asked about.
+constexpr int64_t kNeverLookedUp = 0;
 
 std::optional<uint32_t> ParseDottedAddress(const std::string& name) {
   in_addr address{};
@@ -28,7 +30,7 @@ std::optional<uint32_t> ParseDottedAddress(const std::string& name) {
 std::optional<uint32_t> Recall(KvsConfig& config, std::string_view name) {
   const KvsResourceLock lock(config, kResourceHosts);
   const int index = KvsFindHost(config, name);
-  if (index < 0) return std::nullopt;
+  if (index < 0 || config.hosts[index].looked_up == kNeverLookedUp) return std::nullopt;
   config.hosts[index].last_used = std::time(nullptr);
   return config.hosts[index].address;
 }
@@ -41,6 +43,9 @@ void Remember(KvsConfig& config, std::string_view name, std::optional<uint32_t> 
   if (index < 0) {
     KvsCacheHost(config, name, address);
     index = KvsFindHost(config, name);
+  } else if (config.hosts[index].looked_up == kNeverLookedUp) {
+    config.hosts[index].address = address.value_or(kNoAddress);
+    config.hosts[index].looked_up = std::time(nullptr);
   }
   if (!address) ++config.hosts[index].net_errors[port];
 }
@@ -109,8 +114,15 @@ void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t port
 }
 
 void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port) {
+  if (name.empty()) return;
   const KvsResourceLock lock(config, kResourceHosts);
-  if (const int index = KvsFindHost(config, name); index >= 0) ++config.hosts[index].net_errors[port];
+  int index = KvsFindHost(config, name);
+  if (index < 0) {
+    KvsCacheHost(config, name, std::nullopt);
+    index = KvsFindHost(config, name);
+    config.hosts[index].looked_up = kNeverLookedUp;
+  }
+  ++config.hosts[index].net_errors[port];
 }
 
 int KvsGetNetErrors(const KvsConfig& config, std::string_view name, int32_t port) {

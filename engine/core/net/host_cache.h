@@ -36,7 +36,9 @@ int KvsResolveHost(KvsConfig& config, KvsConnection& connection);
 /// system.
 void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t port, int32_t delay);
 
-/// Adds one to the error count of the host's port, if the host is cached. Takes kResourceHosts.
+/// Adds one to the error count of the host's port. A host that is not cached gets an entry that the system
+/// has not been asked about, which a look-up fills in at its first use: so a server that only a proxy
+/// reaches keeps its count. An empty name counts nothing. Takes kResourceHosts.
 void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port);
 
 /// The error count of the host's port, 0 when the host is not cached. Takes kResourceHosts.

@@ -62,7 +62,7 @@ struct KvsHostEntry {
   uint32_t address = 0;  ///< IPv4, in network byte order; 0 when the name could not be resolved.
   std::map<int32_t, int32_t> net_errors;  ///< By port: a server that fails on one says nothing of another.
   int64_t last_used = 0;
-  int64_t looked_up = 0;  ///< When the system gave `address`, or failed to.
+  int64_t looked_up = 0;  ///< When the system gave `address`, or failed to; 0 when it was never asked.
 };
 
 struct KvsRobotRule {

@@ -1,11 +1,16 @@
 #include "engine/core/url/aliases.h"
 
 #include <algorithm>
+#include <string>
+
+#include "engine/core/base/encodings.h"
 
 namespace quorvant {
 
 int KvsAppendAlias(KvsConfig& config, std::string_view from, std::string_view to) {
-  config.aliases.push_back({std::string(from), std::string(to)});
+  // Spelt as the links that it takes; what it makes of them is sent as written.
+  std::string prefix(from);
+  config.aliases.push_back({std::move(KvsDecodeUnreserved(prefix, kDecodePrefix)), std::string(to)});
   return 0;
 }
 

@@ -7,7 +7,7 @@
 
 namespace quorvant {
 
-/// Returns 0.
+/// Returns 0. The escapes of unreserved characters in `from` are decoded (kDecodePrefix), as a link's are.
 int KvsAppendAlias(KvsConfig& config, std::string_view from, std::string_view to);
 
 /// The first pair whose `from` begins `url`.

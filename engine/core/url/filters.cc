@@ -1,5 +1,6 @@
 #include "engine/core/url/filters.h"
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/base/text.h"
 #include "engine/core/url/pattern.h"
 
@@ -41,6 +42,10 @@ int KvsAppendUrlFilter(KvsConfig& config, std::string_view pattern, KvsFilterAct
   if (Has(filter, kFilterRegex)) {
     filter.regex = KvsCompilePattern(config, pattern, Has(filter, kFilterCase));
     if (!filter.regex) return 1;
+  } else {
+    // Spelt as the URLs that it is matched against; a regex stays as written, since "%2E" would become "."
+    // of any character.
+    KvsDecodeUnreserved(filter.pattern);
   }
   config.filters.push_back(std::move(filter));
   return 0;

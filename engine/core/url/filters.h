@@ -12,7 +12,8 @@ namespace quorvant {
 /// behind it. 0, or 1 with the configuration's error set.
 int KvsParseFilterArgs(KvsConfig& config, std::string_view line, KvsFilterAction action);
 
-/// Appends one filter with these KvsFilterFlag bits. 0, or 1 with the configuration's error set.
+/// Appends one filter with these KvsFilterFlag bits. A pattern that is no regex has its escapes of unreserved
+/// characters decoded (KvsDecodeUnreserved), as the URLs are. 0, or 1 with the configuration's error set.
 int KvsAppendUrlFilter(KvsConfig& config, std::string_view pattern, KvsFilterAction action, int flags);
 
 /// The action of the first filter that decides on `url`, kAllow when none does.

@@ -48,7 +48,6 @@ std::optional<std::string> KvsCleanHref(std::string_view url) {
 
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
                  std::string_view tag, std::string_view category) {
-  if (url.size() > kMaxUrlLength) return 0;
   std::optional<std::string> clean = KvsCleanHref(url);
   return clean ? KvsListHref(config, std::move(*clean), referrer, hops, stored, tag, category) : 0;
 }
@@ -67,13 +66,13 @@ int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t ho
 
 int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, std::string_view tag,
                      std::string_view category) {
-  if (url.size() > kMaxUrlLength) return 0;
   std::optional<std::string> clean = KvsCleanHref(url);
   return clean ? KvsListStartUrl(config, std::move(*clean), robots_file, tag, category) : 0;
 }
 
 int KvsListStartUrl(KvsConfig& config, std::string url, bool robots_file, std::string_view tag,
                     std::string_view category) {
+  if (url.size() > kMaxUrlLength) return 0;
   int listed = 0;
   KvsUrl parts;
   if (robots_file && KvsSplitUrl(parts, url) == kUrlParsed) {

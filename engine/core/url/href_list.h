@@ -16,7 +16,8 @@ namespace quorvant {
 std::optional<std::string> KvsCleanHref(std::string_view url);
 
 /// Lists a link, cleaned, and returns 1. Returns 0 for one that is listed already, which can only gain
-/// `stored`, and for one that is longer than kMaxUrlLength or that cleaning refuses.
+/// `stored`, and for one that cleaning refuses or that is, cleaned, longer than kMaxUrlLength: the limit is
+/// on the URL as it is listed.
 int KvsQueueHref(KvsConfig& config, std::string_view url, int32_t referrer, int32_t hops, bool stored,
                  std::string_view tag, std::string_view category);
 
@@ -31,7 +32,8 @@ int KvsListHref(KvsConfig& config, std::string url, int32_t referrer, int32_t ho
 int KvsQueueStartUrl(KvsConfig& config, std::string_view url, bool robots_file, std::string_view tag,
                      std::string_view category);
 
-/// KvsQueueStartUrl for a URL that KvsCleanHref has given already.
+/// KvsQueueStartUrl for a URL that KvsCleanHref has given already. Lists nothing, not even the robots.txt,
+/// for one that is longer than kMaxUrlLength.
 int KvsListStartUrl(KvsConfig& config, std::string url, bool robots_file, std::string_view tag,
                     std::string_view category);
 

@@ -60,6 +60,8 @@ int PreparePrefix(KvsConfig& config, KvsServer& server, bool for_indexer) {
     KvsQueueStartUrl(config, StartOf(server, url), server.Robots, server.Tag, server.Category);
   }
   server.url = PrefixOf(server, url, for_indexer);
+  // A prefix, but for Follow page, whose entry takes its own URL alone.
+  if (server.Follow != kFollowPage) KvsDecodeUnreserved(server.url, kDecodePrefix);
   return 0;
 }
 
@@ -126,6 +128,9 @@ int KvsRegisterServer(KvsConfig& config, const KvsServer& model, int flags, int 
   if (KindOf(server) == kServerRegex) {
     server.regex = KvsCompilePattern(config, server.url, HeedsCase(server));
     if (!server.regex) return 1;
+  } else if (KindOf(server) == kServerWildcard) {
+    // Spelt as the URLs that it is matched against, as a filter's pattern is.
+    KvsDecodeUnreserved(server.url);
   } else if (KindOf(server) == kServerPrefix && !server.url.empty()) {
     if (PreparePrefix(config, server, (flags & kFlagQueueStartUrls) != 0) != 0) return 1;
   }

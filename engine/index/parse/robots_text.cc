@@ -30,7 +30,7 @@ std::optional<std::string> DisallowedPath(std::string_view line) {
   const auto path = KvsNextToken(line, kBlanks);
   if (!path) return std::nullopt;
   std::string rule(*path);
-  return std::move(KvsDecodeUnreserved(rule));
+  return std::move(KvsDecodeUnreserved(rule, kDecodePrefix));
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 namespace quorvant {
 
 /// The paths that `text` disallows for this robot, in order, with their escapes of unreserved characters
-/// decoded as a link's are. User-Agent lines in a row form one record, which applies when any of them names
-/// this robot, in any letter case, or holds a "*". Blanks may stand in front of a field's name and of its
-/// colon, and a byte order mark at the start of the text is no part of its first line.
+/// decoded as a link's are; a rule is a prefix, so its last piece is decoded even into "." (kDecodePrefix).
+/// User-Agent lines in a row form one record, which applies when any of them names this robot, in any letter
+/// case, or holds a "*". Blanks may stand in front of a field's name and of its colon, and a byte order mark
+/// at the start of the text is no part of its first line.
 std::vector<std::string> KvsListDisallowedPaths(std::string_view text);
 
 /// Replaces the stored rules of `hostinfo` by those of `text`. The caller holds kResourceRobots, and reloads

@@ -74,11 +74,17 @@ KvsStatus AskAliasProgram(KvsStep& step, std::string_view pattern) {
   return kDone;
 }
 
-// Errors count on the host and port that is contacted, so only they can tell whether it is worth a try.
+// Errors count on the host and port that is contacted, so only they can tell whether it is worth a try; and,
+// behind a proxy, on the server's host and port too, for the failures of its own that the proxy passed on.
 KvsOutcome CheckNetErrors(KvsStep& step) {
   const int32_t limit = step.server->MaxNetErrors;
   const KvsPeer peer = KvsPeerOf(step);
-  if (limit == 0 || KvsGetNetErrors(step.config, peer.host, peer.port) < limit) return kGoOn;
+  const auto failed = [&](const std::string& host, int32_t port) {
+    return KvsGetNetErrors(step.config, host, port) >= limit;
+  };
+  if (limit == 0) return kGoOn;
+  const bool server_failed = peer.is_proxy && failed(step.fetch_url.hostname, KvsPortOf(step.fetch_url));
+  if (!server_failed && !failed(peer.host, peer.port)) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Too many network errors for this server, skipped");
   return KvsPushBack(step, kHttpGatewayTimeout, step.server->NetErrorDelayTime);
 }

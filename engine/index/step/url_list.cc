@@ -59,16 +59,16 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
 
 std::string BadUrl(const std::string& entry) { return KvsFormat("Error in URL: '%s'", entry.c_str()); }
 
-// An entry that names no host is skipped: queued, it would fail at every visit. It is judged, and its entry
-// looked up, as it would be queued.
+// An entry that names no host is skipped: queued, it would fail at every visit. So is one that cleaning
+// refuses or that is too long to be listed, and each is named in the log. It is judged, and its entry looked
+// up, as it would be queued.
 KvsStatus Add(KvsWorker& worker, const std::string& entry) {
   std::optional<std::string> url = KvsCleanHref(entry);
   KvsUrl parts;
-  if (KvsNamesNoHost(parts, url.value_or(entry))) {
+  if (!url || url->size() > kMaxUrlLength || KvsNamesNoHost(parts, *url)) {
     KvsLogForWorker(worker, kLogError, "%s", BadUrl(entry).c_str());
     return kDone;
   }
-  if (!url) return kDone;
   KvsConfig& config = *worker.config;
   std::string taken = *url;
   const KvsServer* server = KvsLookupServer(config, taken);

@@ -84,5 +84,18 @@ TEST(Encodings, DecodesEscapesOfUnreservedCharactersAlone) {
   }
 }
 
+// A prefix's last piece may begin a longer name, and is decoded even into a dot; the pieces before it are
+// still segments.
+TEST(Encodings, DecodesTheLastPieceOfAPrefixWhateverItBecomes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/a/%2E", "/a/."},
+      {"/a/%2e%2E", "/a/.."},
+      {"/%2E%2E/%2E/b%2E", "/%2E%2E/%2E/b."},
+      {"http://h/%2E/", "http://h/%2E/"},
+      {"http://h/%7Ejoe/%2E", "http://h/~joe/."},
+  };
+  for (auto [prefix, expected] : cases) EXPECT_EQ(KvsDecodeUnreserved(prefix, kDecodePrefix), expected);
+}
+
 }  // namespace
 }  // namespace quorvant

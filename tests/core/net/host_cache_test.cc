@@ -47,6 +47,21 @@ TEST(HostCache, ResolvesNamesAndRefusesWhatWouldReachAnotherPeer) {
   }
 }
 
+// A server that only a proxy reaches is never looked up, and keeps the count of its failures all the same;
+// it is looked up when it is first reached itself, and a look-up that fails then counts one more.
+TEST(HostCache, CountsTheErrorsOfANameThatWasNeverLookedUp) {
+  KvsConfig config;
+  KvsCountNetError(config, "localhost", 8080);
+  KvsCountNetError(config, "no such host", 80);
+  KvsCountNetError(config, "", 80);
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 8080), 1);
+  EXPECT_EQ(KvsFindHost(config, ""), -1);
+  EXPECT_EQ(Resolve(config, "localhost", 8080), "127.0.0.1:8080");
+  EXPECT_EQ(Resolve(config, "no such host"), "error -4");
+  EXPECT_EQ(KvsGetNetErrors(config, "localhost", 8080), 1);
+  EXPECT_EQ(KvsGetNetErrors(config, "no such host", 80), 2);
+}
+
 TEST(HostCache, AnswersFromItsEntriesGoodOrBad) {
   KvsConfig config;
   KvsCacheHost(config, "localhost", std::nullopt);
@@ -108,7 +123,7 @@ TEST(HostCache, CountsErrorsForEachPortOfAHost) {
   EXPECT_EQ(KvsGetNetErrors(config, "localhost", 80), 2);
   EXPECT_EQ(KvsGetNetErrors(config, "localhost", 8080), 1);
   EXPECT_EQ(KvsGetNetErrors(config, "localhost", 443), 0);
-  EXPECT_EQ(KvsGetNetErrors(config, "elsewhere", 80), 0);
+  EXPECT_EQ(KvsGetNetErrors(config, "elsewhere", 80), 1);
 }
 
 TEST(HostCache, ReplacesTheLeastRecentlyUsedEntryWithItsErrors) {

@@ -107,6 +107,20 @@ TEST_F(Loader, RefusesAUrlThatNamesNoHostAndQueuesNothingOfIt) {
   EXPECT_EQ(config_.hrefs.size(), 4U);
 }
 
+// The limit on a URL's length is on the URL as it is listed, with its escapes of plain characters decoded.
+// A URL line that is too long loads without a word and queues nothing, not even its site's robots.txt.
+TEST_F(Loader, QueuesAUrlLineThatIsShortEnoughOnceCleanedAndNothingOfALongerOne) {
+  std::string escaped = "http://b/";
+  for (int i = 0; i < 40; ++i) escaped += "%61";
+  const std::string longest = "http://a/" + std::string(kMaxUrlLength - 9, 'x');
+  const std::string too_long = "http://c/" + std::string(kMaxUrlLength - 8, 'x');
+  ASSERT_EQ(Load("Realm http://*\nURL " + too_long + "\nURL " + longest + "\nURL " + escaped), 0);
+  std::vector<std::string> urls;
+  for (const KvsHref& href : config_.hrefs) urls.push_back(href.url);
+  EXPECT_THAT(urls, testing::ElementsAre("http://a/robots.txt", longest, "http://b/robots.txt",
+                                         "http://b/" + std::string(40, 'a')));
+}
+
 TEST_F(Loader, NoMessageShowsAPassword) {
   const std::string name(130, 'n');
   const std::pair<std::string, std::string> cases[] = {

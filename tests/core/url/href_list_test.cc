@@ -14,7 +14,10 @@ TEST(HrefList, CleansALinkOrRefusesIt) {
       {"http://h/a\tb\r\nc d \n", "http://h/abc d"},
       {"http://h/?a=1&amp;b=2", "http://h/?a=1&b=2"},
       {std::string(126, 'x'), std::string(126, 'x')},
-      {std::string(126, 'x') + ' ', ""},
+      // The limit is on the link as it is listed.
+      {std::string(126, 'x') + ' ', std::string(126, 'x')},
+      {"%61" + std::string(125, 'x'), 'a' + std::string(125, 'x')},
+      {std::string(127, 'x'), ""},
       {"", ""},
       {" \r\n", ""},
       {"http://h/&#13;&#10;Cookie: x", ""},

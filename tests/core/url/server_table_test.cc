@@ -35,6 +35,10 @@ TEST(ServerTable, AnIndexerNarrowsAStartUrlToItsScope) {
       // A prefix is spelt as the links that it takes, with no escape of a plain character.
       {"path http://%68/%70ub/%2e%2e/%2Fp.html", "http://h/pub/%2e%2e/%2Fp.html", "http://h/pub/%2e%2e/"},
       {"regex ^http://h/%70", "^http://h/%70", "^http://h/%70"},
+      {"string http://h/%7Ejoe/*", "http://h/~joe/*", "http://h/~joe/*"},
+      // One that is a prefix may end in the start of a longer name; a page's own URL is a whole URL.
+      {"world http://h/d/%2E", "http://h/d/.", "http://h/d/."},
+      {"page http://h/d/%2E", "http://h/d/%2E", "http://h/d/%2E"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(TestEngine("Server " + test.arguments).config.servers.at(0).url, test.for_search);

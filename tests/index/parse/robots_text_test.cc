@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/core/url/href_list.h"
+#include "engine/core/url/robot_rules.h"
+
 #include "tests/support/engine_fixture.h"
 #include "tests/support/mariadb.h"
 
@@ -69,6 +72,21 @@ TEST(RobotsText, ReplacesTheRulesOfItsSiteAlone) {
   EXPECT_EQ(read("User-agent: *\nDisallow: /", "h"), kFailed);
   database.Query("DROP TABLE robots");
   EXPECT_EQ(read("", "h"), kFailed);
+}
+
+// A rule is a prefix: one that ends in an escaped dot keeps out the names that begin with a dot, whose links
+// are listed decoded.
+TEST(RobotsText, ARuleThatEndsInAnEscapedDotKeepsOutTheNamesThatItBegins) {
+  KvsConfig config;
+  for (const auto& path : KvsListDisallowedPaths("User-agent: *\nDisallow: /a/%2E\n")) {
+    config.robots.push_back({"h", path});
+  }
+  for (const char* link : {"http://h/a/%2Ehtaccess", "http://h/a/.htaccess"}) {
+    SCOPED_TRACE(link);
+    KvsUrl url;
+    ASSERT_EQ(KvsSplitUrl(url, KvsCleanHref(link).value()), kUrlParsed);
+    EXPECT_NE(KvsMatchRobotRule(config, url), nullptr);
+  }
 }
 
 }  // namespace

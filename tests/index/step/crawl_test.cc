@@ -305,7 +305,8 @@ TEST(Crawl, AProxyWithoutViaLinesPassesTheServersMissingPagesOnAndRefusesOneUrlA
   }
 }
 
-// A server's 503 that the proxy passes on is the server's failure, and the proxy still serves the others.
+// A server's 503 that the proxy passes on is the server's failure, which puts off its last URL once it has
+// failed MaxNetErrors times, and the proxy still serves the others.
 TEST(Crawl, AServersFailureThatAProxyPassesOnIsTheServers) {
   Site busy("location /busy/ { return 503; }");
   Site site;
@@ -319,9 +320,10 @@ TEST(Crawl, AServersFailureThatAProxyPassesOnIsTheServers) {
               site.ServerLine() + busy.ServerLine());
   crawl.Run();
   EXPECT_THAT(crawl.Find("quince"), ElementsAre(site.Url("real.html")));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(crawl.Row(busy.Url(KvsFormat("busy/%d.html", i))), "503");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(crawl.Row(busy.Url(KvsFormat("busy/%d.html", i))), i < 3 ? "503" : "504");
   EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, proxy.port()), 0);
-  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, busy.server.port()), 4);
+  EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, kLoopback, busy.server.port()), 3);
 }
 
 TEST(Crawl, AProxysOwnBadRequestPutsOffEachFtpUrlAndTheFtpSiteStays) {
@@ -623,6 +625,74 @@ TEST(Crawl, AFileSizeLimitFailsTheWritesOfAnIndexerThatGoesOn) {
   EXPECT_THAT(RecordsOf(raw.rbegin()->second),
               ElementsAre(Pair(id(""), 1), Pair(id("big.html"), 2), Pair(id("next.html"), 2)));
   EXPECT_EQ(raw.rbegin()->second.size(), 3 * sizeof(KvsLogHeader) + 5 * sizeof(KvsLogWord));
+}
+
+// A filter, an entry's pattern or an alias that a configuration writes with an escape of a plain character
+// ("%7E" for "~", as many sites' links do) takes the links that it took before links were decoded.
+TEST(Crawl, FiltersAndAliasesWrittenWithEscapesOfPlainCharactersStillTakeTheirLinks) {
+  Site site;
+  site.Put("index.html", Html("rowan " + Link("%7Ejoe/a.html")));
+  site.Put("~joe/a.html", Html("secret"));
+  Site mirror;
+  mirror.Put("joe/a.html", Html("hawthorn"));
+  const struct {
+    std::string config;
+    const char* word;
+    size_t found;
+  } cases[] = {
+      {"Disallow */%7Ejoe/*\n", "secret", 0},
+      {"Index no\nRealm string " + site.Url("%7Ejoe/*") + "\nIndex yes\n", "secret", 0},
+      {"Alias " + site.Url("%7Ejoe/") + ' ' + mirror.Url("joe/") + '\n', "hawthorn", 1},
+  };
+  for (const auto& [config, word, found] : cases) {
+    SCOPED_TRACE(config);
+    Crawl crawl("Robots no\n" + config + site.ServerLine());
+    crawl.Run();
+    EXPECT_THAT(crawl.Find(word), testing::SizeIs(found));
+  }
+  EXPECT_THAT(mirror.server.AccessLog(), HasSubstr("GET /joe/a.html 200"));
+}
+
+// A row that a crawl stored with an escape of a plain character is taken by an alias however it is written.
+TEST(Crawl, AnAliasTakesARowStoredWithAnEscapeOfAPlainCharacter) {
+  Site site;
+  Site mirror;
+  mirror.Put("joe/a.html", Html("hawthorn"));
+  for (const char* prefix : {"%7Ejoe/", "~joe/"}) {
+    SCOPED_TRACE(prefix);
+    const size_t seen = mirror.server.AccessLog().size();
+    Crawl crawl("Robots no\nAlias " + site.Url(prefix) + ' ' + mirror.Url("joe/") + '\n' + site.ServerLine());
+    crawl.database.Query("INSERT INTO url (url) VALUES ('" + site.Url("%7Ejoe/a.html") + "')");
+    crawl.Run();
+    EXPECT_THAT(mirror.server.AccessLog().substr(seen), HasSubstr("GET /joe/a.html 200"));
+  }
+}
+
+// A server that fails behind a proxy, which passes its 503 on with a Via line, is put off once it has failed
+// MaxNetErrors times, as one reached without the proxy is: its failures are counted against it, though the
+// indexer never looks its name up.
+TEST(Crawl, AServerThatFailsBehindAProxyIsPutOffAfterMaxNetErrors) {
+  Site busy("location /busy/ { return 503; }");
+  std::string links;
+  for (int i = 0; i < 8; ++i) links += Link(KvsFormat("busy/%d.html", i));
+  busy.Put("index.html", Html("sorb " + links));
+  const std::string site = KvsFormat("http://localhost:%d/", busy.server.port());
+  const TempDir proxy_files;
+  const Tinyproxy proxy(proxy_files);
+  for (const bool through_proxy : {false, true}) {
+    SCOPED_TRACE(through_proxy ? "through the proxy" : "directly");
+    const size_t seen = busy.server.AccessLog().size();
+    Crawl crawl("Robots no\nMaxNetErrors 3\n" +
+                (through_proxy ? "ProxyAuthBasic user:secret\n" + proxy.ProxyLine() : std::string()) +
+                "Server " + site + '\n');
+    crawl.Run();
+    const std::string log = busy.server.AccessLog().substr(seen);
+    size_t asked = 0;
+    for (size_t at = log.find("/busy/"); at != std::string::npos; at = log.find("/busy/", at + 1)) ++asked;
+    EXPECT_EQ(asked, 3u) << log;
+    EXPECT_EQ(KvsGetNetErrors(crawl.engine.config, "localhost", busy.server.port()), 3);
+    EXPECT_EQ(crawl.Row(site + "busy/7.html"), "504");
+  }
 }
 
 }  // namespace

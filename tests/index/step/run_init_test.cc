@@ -134,6 +134,21 @@ TEST_F(RunInit, SkipsAListedEntryThatNamesNoHostAndTakesTheOthers) {
     EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry)));
 }
 
+// Every entry that a list skips is named in the log, be it too long or a line end that an entity spells. The
+// limit is on the URL as it is listed, with its escapes of plain characters decoded.
+TEST_F(RunInit, NamesEveryListedEntryThatItSkips) {
+  KvsChangeLogLevel(config, kLogInfo);
+  const std::string longest = "http://a/" + std::string(kMaxUrlLength - 9, 'x');
+  std::string escaped = "http://b/";
+  for (int i = 0; i < 40; ++i) escaped += "%61";
+  SetList(longest + "x\nhttp://a/b&#10;c\n" + longest + '\n' + escaped + '\n');
+  EXPECT_EQ(KvsProcessNextTarget(worker, kFlagInit | kFlagAddUrlList), kDone);
+  EXPECT_EQ(KvsSaveHrefs(worker), 2);
+  EXPECT_THAT(crawl.Urls(), ElementsAre(longest, "http://b/" + std::string(40, 'a')));
+  for (const std::string& entry : {longest + 'x', std::string("http://a/b&#10;c")})
+    EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry.c_str())));
+}
+
 TEST_F(RunInit, QueuesTheRobotsFileOfAListedWebSiteAheadOfTheEntry) {
   Crawl realms("Realm http://a/*\nRealm HTTPS://b/*\nRobots no\nRealm *\n");
   realms.engine.config.url_list_file =
