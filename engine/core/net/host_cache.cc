@@ -50,6 +50,22 @@ void Remember(KvsConfig& config, std::string_view name, std::optional<uint32_t> 
   if (!address) ++config.hosts[index].net_errors[port];
 }
 
+/// Whether a full cache has made room for an entry that holds only a count: by giving up the least recently
+/// used of those, never an entry that a look-up made, whose count the hosts that are reached go on using.
+bool MakeRoomForCount(std::vector<KvsHostEntry>& hosts) {
+  if (hosts.size() < kMaxCachedHosts) return true;
+  auto oldest = hosts.end();
+  for (auto entry = hosts.begin(); entry != hosts.end(); ++entry) {
+    if (entry->looked_up == kNeverLookedUp &&
+        (oldest == hosts.end() || entry->last_used < oldest->last_used)) {
+      oldest = entry;
+    }
+  }
+  if (oldest == hosts.end()) return false;
+  hosts.erase(oldest);
+  return true;
+}
+
 std::optional<uint32_t> AddressOf(KvsConfig& config, const std::string& name, int32_t port) {
   std::optional<uint32_t> address = ParseDottedAddress(name);
   if (!address) {
@@ -118,10 +134,13 @@ void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port) {
   const KvsResourceLock lock(config, kResourceHosts);
   int index = KvsFindHost(config, name);
   if (index < 0) {
+    if (!MakeRoomForCount(config.hosts)) return;
     KvsCacheHost(config, name, std::nullopt);
     index = KvsFindHost(config, name);
     config.hosts[index].looked_up = kNeverLookedUp;
   }
+  // Counting is the one use of an entry that holds only a count, so one that keeps failing stays.
+  if (config.hosts[index].looked_up == kNeverLookedUp) config.hosts[index].last_used = std::time(nullptr);
   ++config.hosts[index].net_errors[port];
 }
 

@@ -38,7 +38,9 @@ void KvsRetryFailedLookUp(KvsConfig& config, std::string_view name, int32_t port
 
 /// Adds one to the error count of the host's port. A host that is not cached gets an entry that the system
 /// has not been asked about, which a look-up fills in at its first use: so a server that only a proxy
-/// reaches keeps its count. An empty name counts nothing. Takes kResourceHosts.
+/// reaches keeps its count. In a full cache such an entry takes the place of the least recently counted of
+/// its kind, never of an entry that a look-up made; without one, nothing is counted. An empty name counts
+/// nothing. Takes kResourceHosts.
 void KvsCountNetError(KvsConfig& config, std::string_view name, int32_t port);
 
 /// The error count of the host's port, 0 when the host is not cached. Takes kResourceHosts.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/base/encodings.h"
 #include "engine/core/db/db.h"
 #include "engine/core/records/callbacks.h"
 
@@ -14,7 +15,12 @@ KvsStatus KvsReadRobotRules(KvsWorker& worker) {
   const KvsDbResult rows = KvsDbQuery(worker, "SELECT hostinfo,path FROM robots");
   if (KvsDbFailed(worker.db)) return kFailed;
   config.robots.clear();
-  for (const KvsDbRow& row : rows) config.robots.push_back({std::string(row[0]), std::string(row[1])});
+  for (const KvsDbRow& row : rows) {
+    // A rule stored before rules were decoded is read as it is stored now, to meet the links as they are
+    // listed.
+    std::string path(row[1]);
+    config.robots.push_back({std::string(row[0]), std::move(KvsDecodeUnreserved(path, kDecodePrefix))});
+  }
   return kDone;
 }
 

@@ -10,8 +10,8 @@ namespace quorvant {
 
 inline constexpr size_t kMaxRobotPathLength = 511;
 
-/// Makes the table's rows the configuration's rules. After a failure the old rules stay. Takes
-/// kResourceRobots.
+/// Makes the table's rows the configuration's rules, their escapes of plain characters decoded as a rule's
+/// are when it is read from a robots.txt. After a failure the old rules stay. Takes kResourceRobots.
 KvsStatus KvsReadRobotRules(KvsWorker& worker);
 
 /// These three change the table alone: the rules in force follow at the next KvsReadRobotRules. A site's rows

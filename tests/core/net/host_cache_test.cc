@@ -62,6 +62,26 @@ TEST(HostCache, CountsTheErrorsOfANameThatWasNeverLookedUp) {
   EXPECT_EQ(KvsGetNetErrors(config, "no such host", 80), 2);
 }
 
+// Behind a proxy, each server whose failure the proxy passes on gets an entry that holds only its count.
+// Those entries make room among themselves, the least recently counted first, and never push out an entry
+// that a look-up made, such as the proxy's, whose count is read at every fetch.
+TEST(HostCache, KeepsTheEntriesOfLookUpsWhileServersBehindAProxyFillIt) {
+  KvsConfig config;
+  ASSERT_EQ(Resolve(config, "127.0.0.1", 3128), "127.0.0.1:3128");
+  KvsCountNetError(config, "127.0.0.1", 3128);
+  KvsCountNetError(config, "busy.example", 80);
+  for (size_t i = 0; i < kMaxCachedHosts; ++i) {
+    if (i == 1) config.hosts[KvsFindHost(config, "s0.example")].last_used = 1;  // Counted long ago.
+    KvsCountNetError(config, "busy.example", 80);
+    KvsCountNetError(config, KvsFormat("s%zu.example", i), 80);
+  }
+  EXPECT_EQ(config.hosts.size(), kMaxCachedHosts);
+  EXPECT_EQ(KvsGetNetErrors(config, "127.0.0.1", 3128), 1);
+  EXPECT_EQ(KvsGetNetErrors(config, "s0.example", 80), 0);
+  EXPECT_EQ(KvsGetNetErrors(config, KvsFormat("s%zu.example", kMaxCachedHosts - 1), 80), 1);
+  EXPECT_EQ(Resolve(config, "127.0.0.1", 3128), "127.0.0.1:3128");
+}
+
 TEST(HostCache, AnswersFromItsEntriesGoodOrBad) {
   KvsConfig config;
   KvsCacheHost(config, "localhost", std::nullopt);

@@ -140,6 +140,25 @@ TEST(Robots, LostRulesComeBackFromAnUnchangedFile) {
   }
 }
 
+// A rule that the robots table holds from before rules were decoded keeps out the pages that it kept out,
+// until the site's robots.txt is read again.
+TEST(Robots, AStoredRuleWithAnEscapeStillKeepsItsPagesOut) {
+  Site site;
+  site.Put("robots.txt", "User-agent: *\nDisallow: /%7Ejoe/\n");
+  site.Put("index.html", Html("bilberry"));
+  site.Put("~joe/a.html", Html("secret"));
+  Crawl crawl(site.ServerLine());
+  crawl.Run();
+  // As the build before this change stored the rule: as it is written.
+  crawl.database.Query("UPDATE robots SET path='/%7Ejoe/'");
+  ASSERT_EQ(KvsReadRobotRules(crawl.engine.worker), kDone);
+  const size_t seen = site.server.AccessLog().size();
+  ASSERT_EQ(AddURL(crawl.engine.worker, site.Url("%7Ejoe/a.html"), 0, 0, "", ""), kDone);
+  crawl.Run();
+  EXPECT_EQ(site.server.AccessLog().substr(seen), "");
+  EXPECT_THAT(crawl.Find("secret"), IsEmpty());
+}
+
 // A site that only a pattern takes has its robots.txt read under the entry of a page of the site, with that
 // entry's own login and tag, before that page; so it is when the last entry, which takes every URL that no
 // other does, would take the file.
