@@ -23,6 +23,9 @@ constexpr int kAcceptPauseMilliseconds = 1000;
 constexpr int kCatchUpPauseMilliseconds = 100;
 // How long a signal may wait for the clients' systems, from the start of the catch-up.
 constexpr auto kCatchUpDeadline = std::chrono::milliseconds(500);
+// What a client's system is taken to hold at most when its settings cannot be read: twice the largest send
+// buffer that the usual settings let a program set, 4 MiB.
+constexpr size_t kSendBufferWhenUnread = size_t{8} << 20;
 // A receive queue that holds this share of its receive buffer or more may have left the client no room: the
 // system offers as room a part of the buffer that depends on how the bytes come, from about half of it to
 // nearly all, and less while that room is still growing.
@@ -65,8 +68,9 @@ size_t LastSettingIn(const char* path) {
 // The most that a client's system may hold of a connection that it has not delivered yet: the largest send
 // buffer that TCP grows a socket's to, or that a program may set, which the system doubles.
 size_t LargestSendBuffer() {
-  return std::max(LastSettingIn("/proc/sys/net/ipv4/tcp_wmem"),
-                  2 * LastSettingIn("/proc/sys/net/core/wmem_max"));
+  const size_t largest = std::max(LastSettingIn("/proc/sys/net/ipv4/tcp_wmem"),
+                                  2 * LastSettingIn("/proc/sys/net/core/wmem_max"));
+  return largest > 0 ? largest : kSendBufferWhenUnread;
 }
 
 // Whether the connection's receive queue was full, or nearly, when `arrived` bytes waited in it: only then
