@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "daemon/report.h"
@@ -20,6 +21,15 @@ constexpr int kAcceptPauseMilliseconds = 1000;
 // sends on only once the collector's side has told it of the room that the receives made. It holds more only
 // when as much as one receive takes had come.
 constexpr int kCatchUpPauseMilliseconds = 100;
+// How long a signal may wait for the clients' systems, from the start of the catch-up.
+constexpr auto kCatchUpDeadline = std::chrono::milliseconds(500);
+// What a client's system is taken to hold at most when its settings cannot be read: twice the largest send
+// buffer that the usual settings let a program set, 4 MiB.
+constexpr size_t kSendBufferWhenUnread = size_t{8} << 20;
+// A receive queue that holds this share of its receive buffer or more may have left the client no room: the
+// system offers as room a part of the buffer that depends on how the bytes come, from about half of it to
+// nearly all, and less while that room is still growing.
+constexpr size_t kFullQueueDivisor = 4;
 
 [[noreturn]] void FailIn(const char* call) {
   const int cause = errno;
@@ -58,8 +68,18 @@ size_t LastSettingIn(const char* path) {
 // The most that a client's system may hold of a connection that it has not delivered yet: the largest send
 // buffer that TCP grows a socket's to, or that a program may set, which the system doubles.
 size_t LargestSendBuffer() {
-  return std::max(LastSettingIn("/proc/sys/net/ipv4/tcp_wmem"),
-                  2 * LastSettingIn("/proc/sys/net/core/wmem_max"));
+  const size_t largest = std::max(LastSettingIn("/proc/sys/net/ipv4/tcp_wmem"),
+                                  2 * LastSettingIn("/proc/sys/net/core/wmem_max"));
+  return largest > 0 ? largest : kSendBufferWhenUnread;
+}
+
+// Whether the connection's receive queue was full, or nearly, when `arrived` bytes waited in it: only then
+// can the client's system still hold bytes that were sent on it.
+bool WasFull(const KvsClientSlot& slot, size_t arrived) {
+  int buffer = 0;
+  socklen_t size = sizeof buffer;
+  if (!slot.fd || getsockopt(slot.fd.get(), SOL_SOCKET, SO_RCVBUF, &buffer, &size) != 0) return false;
+  return arrived >= static_cast<size_t>(buffer) / kFullQueueDivisor;
 }
 
 }  // namespace
@@ -99,16 +119,22 @@ void KvsServeClients(KvsClients& clients, int signals) {
 }
 
 void KvsCatchUpWithClients(KvsClients& clients) {
+  const auto deadline = std::chrono::steady_clock::now() + kCatchUpDeadline;
   AcceptWaiting(clients);
   // What each client has sent by now: what has arrived, and at most as much as its system can still hold.
-  // That much is read and no more, so that a client that keeps sending cannot put off what waits.
+  // That much is read and no more, so that a client that keeps sending cannot put off what waits. Only a
+  // connection whose queue was full is waited for, and none past the deadline.
   const size_t unsent = LargestSendBuffer();
   std::array<size_t, kSlotCount> left{};
-  for (int number = 0; number < kSlotCount; ++number)
-    left[number] = KvsArrivedBytes(clients.slots[number]) + unsent;
+  std::array<bool, kSlotCount> full{};
+  for (int number = 0; number < kSlotCount; ++number) {
+    const size_t arrived = KvsArrivedBytes(clients.slots[number]);
+    left[number] = arrived + unsent;
+    full[number] = WasFull(clients.slots[number], arrived);
+  }
   const auto catch_up = [&](int number) {
     const size_t taken = KvsCatchUpWithClient(number, clients.slots[number], left[number]);
-    left[number] = taken < kReceiveSize ? 0 : left[number] - std::min(left[number], taken);
+    left[number] = !full[number] || taken < kReceiveSize ? 0 : left[number] - std::min(left[number], taken);
   };
   for (int number = 0; number < kSlotCount; ++number) catch_up(number);
   for (;;) {
@@ -120,7 +146,11 @@ void KvsCatchUpWithClients(KvsClients& clients) {
       numbers[busy] = number;
       waits[busy++] = {clients.slots[number].fd.get(), POLLIN, 0};
     }
-    if (busy == 0 || poll(waits.data(), busy, kCatchUpPauseMilliseconds) <= 0) return;
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (busy == 0 || remaining <= 0) return;
+    const int pause = static_cast<int>(std::min<int64_t>(remaining, kCatchUpPauseMilliseconds));
+    if (poll(waits.data(), busy, pause) <= 0) return;
     for (int i = 0; i < busy; ++i) {
       if (waits[i].revents != 0) catch_up(numbers[i]);
     }

@@ -25,7 +25,8 @@ void KvsServeClients(KvsClients& clients, int signals);
 
 /// Stores the whole records that the clients have sent by now, also on connections that wait to be accepted,
 /// as far as there are slots for those: each connection is received from until it would wait or has ended,
-/// but no longer than it takes for what had arrived and what the client's system can still hold of it.
+/// but no longer than it takes for what had arrived and what the client's system can still hold of it. Only
+/// a connection whose receive queue was full is waited for, in pauses, and none past a deadline of 500 ms.
 void KvsCatchUpWithClients(KvsClients& clients);
 
 }  // namespace quorvant

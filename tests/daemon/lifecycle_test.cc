@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -241,6 +242,44 @@ TEST_F(Daemon, AnswersSignalsThoughAClientKeepsSending) {
     const auto stop = std::chrono::steady_clock::now();
     EXPECT_EQ(collector.Stop(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(1));
+  }
+}
+
+// An indexer that sends a large page's record every 80 ms: each comes in more than one receive takes, so the
+// collector waits for the next, and the bound of what it reads is several MiB. The collector is held while
+// one record waits, as while it stores those of other clients. The signal still takes effect within a second.
+TEST_F(Daemon, AnswersSignalsThoughAClientSendsLargeRecordsInSteps) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove_all(work_.path() + "raw");
+    Collector collector(work_.path());
+    std::atomic<bool> sending = true;
+    std::jthread sender([client = Connect(collector.port()), &sending] {
+      const KvsSigpipeBlock no_signal;
+      for (int id = 1; sending; ++id) {
+        if (!KvsWriteAll(client.get(), Record(id, 16'000))) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Live().del.size() >= 3 * Deletion(1).size(); }));
+    collector.process().Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    collector.process().Signal(signal);
+    const auto start = std::chrono::steady_clock::now();
+    collector.process().Signal(SIGCONT);
+    if (signal == SIGHUP) {
+      ASSERT_TRUE(WaitUntil([&] { return !Rotated().empty(); }, std::chrono::seconds(30)));
+    } else {
+      EXPECT_EQ(collector.process().Wait(), 0);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    sending = false;
+    sender.join();
+    if (signal == SIGHUP) {
+      EXPECT_EQ(collector.Stop(), 0);
+    }
   }
 }
 

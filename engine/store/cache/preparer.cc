@@ -61,36 +61,53 @@ struct WordLogEnd {
 
 bool Same(const KvsDelRecord& a, const KvsDelRecord& b) { return a.stamp == b.stamp && a.url_id == b.url_id; }
 
-// Every writer puts a document's deletion before its words, so the deletions of the whole records stand in
-// the deletion log in their order, among pure deletions. Only the first may be missing: the collector rotates
-// between a record's deletion and its words, which leaves that deletion at the end of the pair before.
-// Returns how many deletions lead up to that of the last whole record, matched in order, so that a document
-// deleted again later cannot stand for an earlier record; none when another is missing, which shows a
-// deletion log that was cut: its document would keep its old words.
-std::optional<size_t> MatchTheirDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
-  const auto match = [&](std::span<const KvsDelRecord> records) -> std::optional<size_t> {
-    auto next = deletions.begin();
-    for (const KvsDelRecord& record : records) {
-      next = std::find_if(next, deletions.end(),
-                          [&](const KvsDelRecord& deletion) { return Same(deletion, record); });
-      if (next == deletions.end()) return std::nullopt;
-      ++next;
-    }
-    return static_cast<size_t>(next - deletions.begin());
-  };
-  if (const std::optional<size_t> all = match(end.whole)) return all;
-  return end.whole.empty() ? std::nullopt : match(std::span(end.whole).subspan(1));
+// The index after the deletions of `records`, each matched in their order to the earliest one left; none
+// when one is missing.
+std::optional<size_t> MatchInOrder(std::span<const KvsDelRecord> records,
+                                   std::span<const KvsDelRecord> deletions) {
+  auto next = deletions.begin();
+  for (const KvsDelRecord& record : records) {
+    next = std::find_if(next, deletions.end(),
+                        [&](const KvsDelRecord& deletion) { return Same(deletion, record); });
+    if (next == deletions.end()) return std::nullopt;
+    ++next;
+  }
+  return static_cast<size_t>(next - deletions.begin());
 }
 
-// The writer of a torn last record began nothing after it, so its deletion is the last of the pair, with only
-// pure deletions between it and that of the last whole record (`matched` deletions lead up to that); of a
-// record too short to show which deletion is its own, that one alone may follow. Anything more shows a word
-// log that was cut: the documents past the cut would lose their words.
-bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions, size_t matched) {
+// Every writer puts a document's deletion before its words, so the deletions of the whole records stand in
+// the deletion log in their order, among pure deletions. Only the first may be missing: the collector rotates
+// between a record's deletion and its words, which leaves that deletion at the end of the pair before. Any
+// other that is missing shows a deletion log that was cut: its document would keep its old words.
+bool HoldsTheirDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
+  return MatchInOrder(std::span(end.whole).subspan(std::min<size_t>(1, end.whole.size())), deletions)
+      .has_value();
+}
+
+// The writer of a torn last record began nothing after it, and wrote its deletion after the last whole
+// record's words: that deletion is the last of the pair, with only pure deletions between it and that of the
+// last whole record. Of a record too short to show which deletion is its own, that one alone may follow.
+// Anything else shows a word log that was cut: the documents past the cut would lose their words. A document
+// deleted again, or stored twice within one second, has more than one deletion here, so each place that the
+// last whole record's own can have is tried: past the deletions of the records between the first and it.
+bool EndsWithItsDeletions(const WordLogEnd& end, std::span<const KvsDelRecord> deletions) {
   if (!end.torn) return true;
-  const std::span<const KvsDelRecord> past = deletions.subspan(matched);
-  if (past.empty()) return true;
-  return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
+  const auto torn_one_follows = [&](size_t start) {
+    const std::span<const KvsDelRecord> past = deletions.subspan(start);
+    if (past.empty()) return false;
+    return end.torn_start ? Same(past.back(), *end.torn_start) : past.size() == 1;
+  };
+  // The first record's deletion may lie in the pair before: of a torn one alone, and of a whole one, after
+  // which everything here follows.
+  const size_t whole = end.whole.size();
+  if (whole == 0) return deletions.empty() || torn_one_follows(0);
+  if (whole == 1 && torn_one_follows(0)) return true;
+  const std::span<const KvsDelRecord> between =
+      std::span(end.whole).first(whole - 1).subspan(whole > 1 ? 1 : 0);
+  for (size_t at = MatchInOrder(between, deletions).value_or(deletions.size()); at < deletions.size(); ++at) {
+    if (Same(deletions[at], end.whole.back()) && torn_one_follows(at + 1)) return true;
+  }
+  return false;
 }
 
 Reading ReadRecord(int log, KvsLogHeader& header, std::vector<KvsLogWord>& words) {
@@ -221,10 +238,13 @@ bool CollectDelLog(const std::string& vardir, const std::string& stem, const Wor
   if (!bytes) return KvsReportFileError("read", path);
   std::vector<KvsDelRecord> records(bytes->size() / sizeof(KvsDelRecord));
   if (!records.empty()) std::memcpy(records.data(), bytes->data(), records.size() * sizeof(KvsDelRecord));
-  const std::optional<size_t> matched = MatchTheirDeletions(end, records);
-  if (!matched || !EndsWithItsDeletions(end, records, *matched)) {
+  if (!HoldsTheirDeletions(end, records)) {
     errno = EBADMSG;
-    return KvsReportFileError("read", matched ? KvsRawWordLog(vardir, stem) : path);
+    return KvsReportFileError("read", path);
+  }
+  if (!EndsWithItsDeletions(end, records)) {
+    errno = EBADMSG;
+    return KvsReportFileError("read", KvsRawWordLog(vardir, stem));
   }
   deletions.append(KvsBytesOf(records.data(), records.size()));
   return true;

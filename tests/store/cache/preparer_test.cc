@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,30 @@ class PreparerTest : public testing::Test {
  protected:
   Outcome Prepare() const {
     return Observe([&] { return KvsPrepareRawLogs(var_.path()); });
+  }
+
+  // A word log whose last record is torn, beside its deletion log.
+  struct TornCase {
+    const char* what;
+    std::string words;
+    std::string deletions;
+    bool damaged;
+  };
+
+  // The torn record is dropped; a damaged pair is named by its word log and gives no deletions.
+  static void ExpectJudged(std::span<const TornCase> cases) {
+    for (const TornCase& each : cases) {
+      SCOPED_TRACE(each.what);
+      const WorkDirectory var;
+      var.Put("raw/1.wrd", each.words);
+      var.Put("raw/1.del", each.deletions);
+      const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
+      EXPECT_EQ(outcome.result, each.damaged ? 1 : 0);
+      std::string errors = "Read word log error: No data available\n";
+      if (each.damaged) errors += "read('" + var.path() + "raw/1.wrd') error: Bad message\n";
+      EXPECT_EQ(outcome.errors, errors);
+      EXPECT_EQ(var.Get("splitter/del.log"), each.damaged ? "" : each.deletions);
+    }
   }
 
   // A document with one word, and what it becomes in 000.log.
@@ -213,13 +238,7 @@ TEST_F(PreparerTest, KeepsWhatStandsBeforeABadRecord) {
 TEST_F(PreparerTest, DropsATornLastRecordButRefusesAWordLogCutBeforeOthers) {
   const std::string torn = Integers({101, 8, 0, 0, 0, 0, 1, /**/ 5, 2, 1}).substr(0, 30);
   const std::string too_short_to_name = torn.substr(0, 5);
-  struct Case {
-    const char* what;
-    std::string words;
-    std::string deletions;
-    bool damaged;
-  };
-  const Case cases[] = {
+  const TornCase cases[] = {
       {"torn", record_ + torn, Integers({100, 7, 101, 8}), false},
       {"torn after pure deletions", record_ + torn, Integers({100, 7, 100, 9, 101, 3, 101, 8}), false},
       {"torn alone, its deletion before a rotation", torn, "", false},
@@ -234,18 +253,7 @@ TEST_F(PreparerTest, DropsATornLastRecordButRefusesAWordLogCutBeforeOthers) {
       {"torn, the whole record's document deleted again before", record_ + torn,
        Integers({100, 7, 100, 7, 101, 8}), false},
   };
-  for (const Case& each : cases) {
-    SCOPED_TRACE(each.what);
-    const WorkDirectory var;
-    var.Put("raw/1.wrd", each.words);
-    var.Put("raw/1.del", each.deletions);
-    const Outcome outcome = Observe([&] { return KvsPrepareRawLogs(var.path()); });
-    EXPECT_EQ(outcome.result, each.damaged ? 1 : 0);
-    std::string errors = "Read word log error: No data available\n";
-    if (each.damaged) errors += "read('" + var.path() + "raw/1.wrd') error: Bad message\n";
-    EXPECT_EQ(outcome.errors, errors);
-    EXPECT_EQ(var.Get("splitter/del.log"), each.damaged ? "" : each.deletions);
-  }
+  ExpectJudged(cases);
 }
 
 // A writer puts each document's deletion before its words, so a whole record whose deletion is missing shows
@@ -294,6 +302,32 @@ TEST_F(PreparerTest, RefusesAWholeRecordWhoseDeletionLogIsMissing) {
     EXPECT_THAT(outcome.errors,
                 testing::EndsWith("stat('" + var.path() + "raw/1.del') error: No such file or directory\n"));
   }
+}
+
+// The first record's deletion may lie in the pair before, after a rotation; a later deletion of the same
+// document, stored twice within one second or deleted again, then stands for no record of this pair. What
+// follows the torn record is judged from the pair's own order: a torn record that is not the pair's first had
+// its deletion written after the last whole record's words, so it cannot have come before that one.
+TEST_F(PreparerTest, JudgesATornRecordByTheDeletionsOfThisPairAlone) {
+  const std::string torn = Integers({101, 8, 0, 0, 0, 0, 1, /**/ 5, 2, 1}).substr(0, 30);
+  const TornCase cases[] = {
+      // The pair of 3, 4 (torn), 5, 3 with its first deletion in the pair before: records 101 and 102
+      // were cut away, and their documents would lose their words.
+      {"cut, first deletion before a rotation, the document deleted again", record_ + torn,
+       Integers({101, 8, 102, 9, 100, 7}), true},
+      {"cut within what names it, likewise", record_ + torn.substr(0, 5), Integers({101, 8, 102, 9, 100, 7}),
+       true},
+      // Deleted and stored again within one second, then a record torn before it names its document.
+      {"a pure deletion of the whole record's document before it", record_ + torn.substr(0, 5),
+       Integers({100, 7, 100, 7, 101, 8}), false},
+      // The sound pairs beside them.
+      {"torn, first deletion before a rotation", record_ + torn, Integers({101, 8}), false},
+      {"torn, first deletion before a rotation, deleted again before the torn one", record_ + torn,
+       Integers({100, 7, 101, 8}), false},
+      // The torn record's deletion came after the whole one's words, so it cannot lie in the pair before.
+      {"torn, first deletion before a rotation, its own missing", record_ + torn, "", true},
+  };
+  ExpectJudged(cases);
 }
 
 TEST_F(PreparerTest, FailsOnWhatItCannotReadOrWrite) {
