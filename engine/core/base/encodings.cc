@@ -100,7 +100,8 @@ bool IsUnreserved(char c) {
 
 // Appends `piece` with its escapes of unreserved characters decoded, or as written when it would then be a
 // dot segment, which the escapes kept from the parser that resolves such segments; but the last piece of a
-// prefix may begin a longer name, and is decoded whatever it becomes.
+// prefix's path may begin a longer name, and is decoded whatever it becomes. In the query a URL keeps such a
+// piece escaped, and so does a prefix, to be spelt alike.
 void AppendDecodedPiece(std::string& output, std::string_view piece, bool whole) {
   const size_t start = output.size();
   for (size_t i = 0; i < piece.size(); ++i) {
@@ -134,10 +135,11 @@ std::string& KvsDecodeUnreserved(std::string& url, KvsDecodeMode mode) {
   size_t start = piece_end == kNone || piece_end < from ? from : piece_end + 1;
   std::string output = url.substr(0, start);
   output.reserve(url.size());
+  const size_t query = url.find_first_of("?#");
   while (start <= url.size()) {
     const size_t end = std::min(url.find_first_of(kPieceEnds, start), url.size());
     AppendDecodedPiece(output, std::string_view(url).substr(start, end - start),
-                       mode == kDecodePrefix && end == url.size());
+                       mode == kDecodePrefix && end == url.size() && (query == kNone || start <= query));
     if (end < url.size()) output += url[end];
     start = end + 1;
   }

@@ -79,9 +79,12 @@ KvsStatus Add(KvsWorker& worker, const std::string& entry) {
   return kDone;
 }
 
+// An entry is judged as it would be listed, as queueing judges it.
 KvsStatus Check(KvsWorker& worker, const std::string& entry) {
+  const std::optional<std::string> listed = KvsCleanHref(entry);
+  if (!listed) return KvsFailWith(worker, BadUrl(entry));
   KvsUrl url;
-  const KvsUrlResult result = KvsSplitUrl(url, entry);
+  const KvsUrlResult result = listed->size() > kMaxUrlLength ? kUrlTooLong : KvsSplitUrl(url, *listed);
   if (result == kUrlTooLong) return KvsFailWith(worker, TooLong(entry));
   if (result == kUrlParsed && !url.schema.empty() && !KvsLacksHost(url)) return kDone;
   return KvsFailWith(worker, BadUrl(entry));

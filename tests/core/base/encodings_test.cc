@@ -93,6 +93,10 @@ TEST(Encodings, DecodesTheLastPieceOfAPrefixWhateverItBecomes) {
       {"/%2E%2E/%2E/b%2E", "/%2E%2E/%2E/b."},
       {"http://h/%2E/", "http://h/%2E/"},
       {"http://h/%7Ejoe/%2E", "http://h/~joe/."},
+      {"/view?%2E", "/view?%2E"},  // In the query, as a URL keeps it.
+      {"/get?f=/%2E%2E", "/get?f=/%2E%2E"},
+      {"/q?x/.%2E", "/q?x/.%2E"},
+      {"/q?%7Ex", "/q?~x"},
   };
   for (auto [prefix, expected] : cases) EXPECT_EQ(KvsDecodeUnreserved(prefix, kDecodePrefix), expected);
 }

@@ -77,12 +77,20 @@ TEST(RobotsText, ReplacesTheRulesOfItsSiteAlone) {
 // A rule is a prefix: one that ends in an escaped dot keeps out the names that begin with a dot, whose links
 // are listed decoded.
 TEST(RobotsText, ARuleThatEndsInAnEscapedDotKeepsOutTheNamesThatItBegins) {
-  KvsConfig config;
-  for (const auto& path : KvsListDisallowedPaths("User-agent: *\nDisallow: /a/%2E\n")) {
-    config.robots.push_back({"h", path});
-  }
-  for (const char* link : {"http://h/a/%2Ehtaccess", "http://h/a/.htaccess"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/%2E", "http://h/a/%2Ehtaccess"},
+      {"/a/%2E", "http://h/a/.htaccess"},
+      // In the query, where no dot segment is refused, rule and link keep such a piece alike.
+      {"/view?%2E", "http://h/view?%2E"},
+      {"/get?f=/%2E%2E", "http://h/get?f=/%2E%2E"},
+      {"/q?x/.%2E", "http://h/q?x/.%2E"},
+  };
+  for (const auto& [rule, link] : cases) {
     SCOPED_TRACE(link);
+    KvsConfig config;
+    for (const auto& path : KvsListDisallowedPaths(std::string("User-agent: *\nDisallow: ") + rule + "\n")) {
+      config.robots.push_back({"h", path});
+    }
     KvsUrl url;
     ASSERT_EQ(KvsSplitUrl(url, KvsCleanHref(link).value()), kUrlParsed);
     EXPECT_NE(KvsMatchRobotRule(config, url), nullptr);

@@ -149,6 +149,22 @@ TEST_F(RunInit, NamesEveryListedEntryThatItSkips) {
     EXPECT_THAT(crawl.engine.Log(), HasSubstr(KvsFormat("Error in URL: '%s'", entry.c_str())));
 }
 
+// A test of a list's syntax judges each entry as queueing it would: the URL as it would be listed.
+TEST_F(RunInit, ACheckOfAListJudgesEntriesAsQueueingDoes) {
+  std::string escaped = "http://a/";  // 129 characters as written, 49 as listed.
+  for (int i = 0; i < 40; ++i) escaped += "%70";
+  SetList(escaped + "\n");
+  EXPECT_EQ(KvsLoadUrlList(worker, kListAdd), kDone);
+  EXPECT_THAT(crawl.engine.Log(), Not(HasSubstr("Error in URL")));
+  ASSERT_EQ(config.hrefs.size(), 1U);
+  EXPECT_EQ(KvsLoadUrlList(worker, kListCheck), kDone) << crawl.engine.Log();
+
+  SetList("http://a/&#10;x\n");
+  EXPECT_EQ(KvsLoadUrlList(worker, kListAdd), kDone);
+  EXPECT_THAT(crawl.engine.Log(), HasSubstr("Error in URL: 'http://a/&#10;x'"));
+  EXPECT_EQ(KvsLoadUrlList(worker, kListCheck), kFailed);
+}
+
 TEST_F(RunInit, QueuesTheRobotsFileOfAListedWebSiteAheadOfTheEntry) {
   Crawl realms("Realm http://a/*\nRealm HTTPS://b/*\nRobots no\nRealm *\n");
   realms.engine.config.url_list_file =
