@@ -100,8 +100,8 @@ bool IsUnreserved(char c) {
 
 // Appends `piece` with its escapes of unreserved characters decoded, or as written when it would then be a
 // dot segment, which the escapes kept from the parser that resolves such segments; but the last piece of a
-// prefix's path may begin a longer name, and is decoded whatever it becomes. In the query a URL keeps such a
-// piece escaped, and so does a prefix, to be spelt alike.
+// prefix's path may begin a longer name, and a piece of the query is no segment: they are decoded whatever
+// they become.
 void AppendDecodedPiece(std::string& output, std::string_view piece, bool whole) {
   const size_t start = output.size();
   for (size_t i = 0; i < piece.size(); ++i) {
@@ -139,7 +139,8 @@ std::string& KvsDecodeUnreserved(std::string& url, KvsDecodeMode mode) {
   while (start <= url.size()) {
     const size_t end = std::min(url.find_first_of(kPieceEnds, start), url.size());
     AppendDecodedPiece(output, std::string_view(url).substr(start, end - start),
-                       mode == kDecodePrefix && end == url.size() && (query == kNone || start <= query));
+                       mode == kDecodePattern || (query != kNone && start > query) ||
+                           (mode == kDecodePrefix && end == url.size()));
     if (end < url.size()) output += url[end];
     start = end + 1;
   }

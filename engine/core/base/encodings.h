@@ -24,15 +24,19 @@ std::string KvsUnescapeUrl(std::string_view text);
 /// The same, but "+" stays a plus sign, as it is in a path.
 std::string KvsUnescapePath(std::string_view text);
 
-/// What KvsDecodeUnreserved is given: a whole URL, or a prefix of URLs (a robots.txt rule, a Server or Alias
-/// prefix), whose last piece may begin a longer name (the "%2E" of "%2Ehtaccess").
-enum KvsDecodeMode : int { kDecodeUrl = 0, kDecodePrefix = 1 };
+/// What KvsDecodeUnreserved is given: a whole URL; a prefix of URLs (a robots.txt rule, a Server or Alias
+/// prefix), whose last piece may begin a longer name (the "%2E" of "%2Ehtaccess"); or a wildcard pattern,
+/// any of whose pieces may lie in a path or in a query, or begin or end a longer name, so that each is
+/// decoded whatever it becomes. A URL that keeps a dot segment of its path escaped is refused before any
+/// request.
+enum KvsDecodeMode : int { kDecodeUrl = 0, kDecodePrefix = 1, kDecodePattern = 2 };
 
 /// Turns each escape of a letter, a digit, "-", ".", "_" or "~" into that character, so that a URL has one
 /// spelling: RFC 3986 names both the same. Every other escape stays as it is written. So does the scheme,
-/// and so does a piece between "/", "?" and "#" that would become "." or "..", which would then be a dot
-/// segment that a parser resolves: escaped, it reaches the check that refuses such segments. The last piece
-/// of a prefix is decoded whatever it becomes, so that it takes the names that it begins as they are listed.
+/// and so does a segment of the path that would become "." or "..", which would then be a dot segment that a
+/// parser resolves: escaped, it reaches the check that refuses such segments. The last piece of a prefix's
+/// path is decoded whatever it becomes, so that it takes the names that it begins as they are listed; and so
+/// is the query, in which nothing resolves dot segments, in a URL and a prefix alike.
 std::string& KvsDecodeUnreserved(std::string& url, KvsDecodeMode mode = kDecodeUrl);
 
 /// Turns each byte that `escapes` selects into "%XX".

@@ -45,7 +45,7 @@ int KvsAppendUrlFilter(KvsConfig& config, std::string_view pattern, KvsFilterAct
   } else {
     // Spelt as the URLs that it is matched against; a regex stays as written, since "%2E" would become "."
     // of any character.
-    KvsDecodeUnreserved(filter.pattern);
+    KvsDecodeUnreserved(filter.pattern, kDecodePattern);
   }
   config.filters.push_back(std::move(filter));
   return 0;

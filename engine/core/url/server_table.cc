@@ -130,7 +130,7 @@ int KvsRegisterServer(KvsConfig& config, const KvsServer& model, int flags, int 
     if (!server.regex) return 1;
   } else if (KindOf(server) == kServerWildcard) {
     // Spelt as the URLs that it is matched against, as a filter's pattern is.
-    KvsDecodeUnreserved(server.url);
+    KvsDecodeUnreserved(server.url, kDecodePattern);
   } else if (KindOf(server) == kServerPrefix && !server.url.empty()) {
     if (PreparePrefix(config, server, (flags & kFlagQueueStartUrls) != 0) != 0) return 1;
   }

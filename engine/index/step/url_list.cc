@@ -59,13 +59,20 @@ KvsStatus Expire(KvsWorker& worker, const std::string& pattern) {
 
 std::string BadUrl(const std::string& entry) { return KvsFormat("Error in URL: '%s'", entry.c_str()); }
 
-// An entry that names no host is skipped: queued, it would fail at every visit. So is one that cleaning
-// refuses or that is too long to be listed, and each is named in the log. It is judged, and its entry looked
+// Whether a URL as it would be listed can be fetched: it parses, and names a scheme, and a host where its
+// scheme needs one.
+bool CanBeFetched(const std::string& url) {
+  KvsUrl parts;
+  return KvsSplitUrl(parts, url) == kUrlParsed && !parts.schema.empty() && !KvsLacksHost(parts);
+}
+
+// An entry that cannot be fetched (no host, no scheme, or no URL that parses) is skipped: queued, it would
+// fail at every visit. So is one that cleaning refuses or that is too long to be listed, and each is named in
+// the log. It is judged, and its entry looked
 // up, as it would be queued.
 KvsStatus Add(KvsWorker& worker, const std::string& entry) {
   std::optional<std::string> url = KvsCleanHref(entry);
-  KvsUrl parts;
-  if (!url || url->size() > kMaxUrlLength || KvsNamesNoHost(parts, *url)) {
+  if (!url || url->size() > kMaxUrlLength || !CanBeFetched(*url)) {
     KvsLogForWorker(worker, kLogError, "%s", BadUrl(entry).c_str());
     return kDone;
   }
@@ -82,12 +89,8 @@ KvsStatus Add(KvsWorker& worker, const std::string& entry) {
 // An entry is judged as it would be listed, as queueing judges it.
 KvsStatus Check(KvsWorker& worker, const std::string& entry) {
   const std::optional<std::string> listed = KvsCleanHref(entry);
-  if (!listed) return KvsFailWith(worker, BadUrl(entry));
-  KvsUrl url;
-  const KvsUrlResult result = listed->size() > kMaxUrlLength ? kUrlTooLong : KvsSplitUrl(url, *listed);
-  if (result == kUrlTooLong) return KvsFailWith(worker, TooLong(entry));
-  if (result == kUrlParsed && !url.schema.empty() && !KvsLacksHost(url)) return kDone;
-  return KvsFailWith(worker, BadUrl(entry));
+  if (listed && listed->size() > kMaxUrlLength) return KvsFailWith(worker, TooLong(entry));
+  return listed && CanBeFetched(*listed) ? kDone : KvsFailWith(worker, BadUrl(entry));
 }
 
 KvsStatus UseEntry(KvsWorker& worker, int type, const std::string& entry) {

@@ -70,7 +70,7 @@ TEST(Encodings, DecodesEscapesOfUnreservedCharactersAlone) {
       {"http://h/%25%32%45", "http://h/%252E"},
       {"http://h/a%2%7", "http://h/a%2%7"},
       {"http://h/%2e%2e/%2E/.%2e/%2e./a%2Etxt/%2e%2e%2e", "http://h/%2e%2e/%2E/.%2e/%2e./a.txt/..."},
-      {"http://h/x?%2e%2e#%2E", "http://h/x?%2e%2e#%2E"},
+      {"http://h/x?%2e%2e#%2E", "http://h/x?..#."},  // The query holds no segments.
       {"http://h/%2e%2e?q=%61", "http://h/%2e%2e?q=a"},
       {"http://%68ost:8%30/", "http://host:80/"},
       {"ht%74p://h/%61", "ht%74p://h/a"},
@@ -93,12 +93,23 @@ TEST(Encodings, DecodesTheLastPieceOfAPrefixWhateverItBecomes) {
       {"/%2E%2E/%2E/b%2E", "/%2E%2E/%2E/b."},
       {"http://h/%2E/", "http://h/%2E/"},
       {"http://h/%7Ejoe/%2E", "http://h/~joe/."},
-      {"/view?%2E", "/view?%2E"},  // In the query, as a URL keeps it.
-      {"/get?f=/%2E%2E", "/get?f=/%2E%2E"},
-      {"/q?x/.%2E", "/q?x/.%2E"},
+      {"/view?%2E", "/view?."},  // In the query, as a URL is.
+      {"/get?f=/%2E%2E", "/get?f=/.."},
+      {"/q?x/.%2E", "/q?x/.."},
       {"/q?%7Ex", "/q?~x"},
   };
   for (auto [prefix, expected] : cases) EXPECT_EQ(KvsDecodeUnreserved(prefix, kDecodePrefix), expected);
+}
+
+// A wildcard pattern's pieces may lie in a path or in a query: each is decoded whatever it becomes.
+TEST(Encodings, DecodesEveryPieceOfAPattern) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"*/%2E%2E/*", "*/../*"},
+      {"*%2E%2E*", "*..*"},
+      {"*/%7Ejoe/*", "*/~joe/*"},
+      {"ht%74p://h/%2F%2E", "ht%74p://h/%2F."},
+  };
+  for (auto [pattern, expected] : cases) EXPECT_EQ(KvsDecodeUnreserved(pattern, kDecodePattern), expected);
 }
 
 }  // namespace

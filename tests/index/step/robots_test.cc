@@ -346,6 +346,28 @@ TEST(Robots, KeepOutPagesWhoseNamesEscapePlainCharacters) {
   }
 }
 
+// A rule or a filter that kept a spelling out keeps it out now that plain escapes are decoded: in the query,
+// where no dot segment is refused, "%2E" of a rule or a pattern must still take the longer names that it
+// took, and a pattern "/%2E%2E/" the piece so written.
+TEST(Robots, KeepOutInTheQueryWhatTheyKeptOutAsWritten) {
+  const TempDir root;
+  const Nginx server(root.path());
+  const std::string site = KvsFormat("http://127.0.0.1:%d/", server.port());
+  root.Write("robots.txt", "User-agent: *\nDisallow: /get.html?p=/%2E\n");
+  root.Write("index.html",
+             Html(Link("/get.html?p=/%2Eenv") + Link("/view.html?f=/%2E%2E/etc") + Link("/pub/kept.html")));
+  for (const char* page : {"get.html", "view.html"}) root.Write(page, Html("secret"));
+  root.Write("pub/kept.html", Html("kumquat"));
+  Crawl crawl("Disallow */%2E%2E/*\nServer " + site + "\n");
+  crawl.Run();
+
+  const std::string log = server.AccessLog();
+  EXPECT_THAT(log, HasSubstr("GET /pub/kept.html 200"));
+  EXPECT_THAT(log, Not(HasSubstr("get.html"))) << log;
+  EXPECT_THAT(log, Not(HasSubstr("view.html"))) << log;
+  EXPECT_THAT(crawl.Find("secret"), IsEmpty());
+}
+
 // A row that was stored with an escaped plain character keeps that spelling, and is judged as it is decoded:
 // by an entry that escapes the same character or spells it plainly, and by the filters and the rules.
 TEST(Robots, KeepTheirHoldOnRowsStoredWithEscapes) {

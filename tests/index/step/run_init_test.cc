@@ -165,6 +165,19 @@ TEST_F(RunInit, ACheckOfAListJudgesEntriesAsQueueingDoes) {
   EXPECT_EQ(KvsLoadUrlList(worker, kListCheck), kFailed);
 }
 
+// An entry that the test of the syntax refuses is skipped by queueing too, and one that queueing takes passes
+// the test.
+TEST_F(RunInit, QueueingSkipsWhatTheCheckOfAListRefuses) {
+  for (const std::string entry : {"mailto:a@b.example", "urn:isbn:123"}) {
+    SCOPED_TRACE(entry);
+    SetList(entry + "\n");
+    const bool checked = KvsLoadUrlList(worker, kListCheck) == kDone;
+    config.hrefs.clear();
+    EXPECT_EQ(KvsLoadUrlList(worker, kListAdd), kDone);
+    EXPECT_EQ(config.hrefs.empty(), !checked) << crawl.engine.Log();
+  }
+}
+
 TEST_F(RunInit, QueuesTheRobotsFileOfAListedWebSiteAheadOfTheEntry) {
   Crawl realms("Realm http://a/*\nRealm HTTPS://b/*\nRobots no\nRealm *\n");
   realms.engine.config.url_list_file =
