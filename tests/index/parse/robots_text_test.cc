@@ -75,7 +75,7 @@ TEST(RobotsText, ReplacesTheRulesOfItsSiteAlone) {
 }
 
 // A rule is a prefix: one that ends in an escaped dot keeps out the names that begin with a dot, whose links
-// are listed decoded.
+// are listed decoded, and in the query the longer names that it began as written.
 TEST(RobotsText, ARuleThatEndsInAnEscapedDotKeepsOutTheNamesThatItBegins) {
   const std::pair<const char*, const char*> cases[] = {
       {"/a/%2E", "http://h/a/%2Ehtaccess"},
@@ -84,22 +84,6 @@ TEST(RobotsText, ARuleThatEndsInAnEscapedDotKeepsOutTheNamesThatItBegins) {
       {"/view?%2E", "http://h/view?%2E"},
       {"/get?f=/%2E%2E", "http://h/get?f=/%2E%2E"},
       {"/q?x/.%2E", "http://h/q?x/.%2E"},
-  };
-  for (const auto& [rule, link] : cases) {
-    SCOPED_TRACE(link);
-    KvsConfig config;
-    for (const auto& path : KvsListDisallowedPaths(std::string("User-agent: *\nDisallow: ") + rule + "\n")) {
-      config.robots.push_back({"h", path});
-    }
-    KvsUrl url;
-    ASSERT_EQ(KvsSplitUrl(url, KvsCleanHref(link).value()), kUrlParsed);
-    EXPECT_NE(KvsMatchRobotRule(config, url), nullptr);
-  }
-}
-
-// A rule keeps out every link that it kept out as written, which it begins once both are decoded.
-TEST(RobotsText, ARuleKeepsOutTheLinksThatItBeginsAsWritten) {
-  const std::pair<const char*, const char*> cases[] = {
       {"/view?%2E", "http://h/view?%2Eenv"},
       {"/get?f=/%2E%2E", "http://h/get?f=/%2E%2Eetc"},
   };
