@@ -98,6 +98,28 @@ bool IsUnreserved(char c) {
   return KvsIsAsciiLetter(c) || KvsIsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
+// Whether `c` behind `output` would finish an escape that the next decoding would read: behind a "%", or a
+// "%" and one hex digit, a hex digit stays escaped, so that decoding twice gives what decoding once does.
+bool BeginsAnEscape(std::string_view output, char c) {
+  if (!KvsIsHexDigit(c)) return false;
+  const size_t size = output.size();
+  return (size >= 1 && output[size - 1] == '%') ||
+         (size >= 2 && output[size - 2] == '%' && KvsIsHexDigit(output[size - 1]));
+}
+
+// Where the query begins: a "?" or "#" in front of the "@" of a login that has a password belongs to the
+// password, as the parser takes it, and begins no query.
+size_t QueryStart(std::string_view url, size_t from) {
+  size_t search = from;
+  if (url.substr(from).starts_with("//")) {
+    const std::string_view rest = url.substr(from + 2);
+    const std::string_view up_to_slash = rest.substr(0, rest.find('/'));
+    const size_t at = up_to_slash.rfind('@');
+    if (at != kNone && up_to_slash.find(':') < up_to_slash.find_first_of("?#")) search = from + 2 + at;
+  }
+  return url.find_first_of("?#", search);
+}
+
 // Appends `piece` with its escapes of unreserved characters decoded, or as written when it would then be a
 // dot segment, which the escapes kept from the parser that resolves such segments; but the last piece of a
 // prefix's path may begin a longer name, and a piece of the query is no segment: they are decoded whatever
@@ -106,7 +128,7 @@ void AppendDecodedPiece(std::string& output, std::string_view piece, bool whole)
   const size_t start = output.size();
   for (size_t i = 0; i < piece.size(); ++i) {
     const bool escape = piece[i] == '%' && KvsIsHexDigit(At(piece, i + 1)) && KvsIsHexDigit(At(piece, i + 2));
-    if (escape && IsUnreserved(HexByteAfter(piece, i))) {
+    if (escape && IsUnreserved(HexByteAfter(piece, i)) && !BeginsAnEscape(output, HexByteAfter(piece, i))) {
       output += HexByteAfter(piece, i);
       i += 2;
     } else {
@@ -135,7 +157,7 @@ std::string& KvsDecodeUnreserved(std::string& url, KvsDecodeMode mode) {
   size_t start = piece_end == kNone || piece_end < from ? from : piece_end + 1;
   std::string output = url.substr(0, start);
   output.reserve(url.size());
-  const size_t query = url.find_first_of("?#");
+  const size_t query = QueryStart(url, from);
   while (start <= url.size()) {
     const size_t end = std::min(url.find_first_of(kPieceEnds, start), url.size());
     AppendDecodedPiece(output, std::string_view(url).substr(start, end - start),

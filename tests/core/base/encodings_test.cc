@@ -72,6 +72,11 @@ TEST(Encodings, DecodesEscapesOfUnreservedCharactersAlone) {
       {"http://h/%2e%2e/%2E/.%2e/%2e./a%2Etxt/%2e%2e%2e", "http://h/%2e%2e/%2E/.%2e/%2e./a.txt/..."},
       {"http://h/x?%2e%2e#%2E", "http://h/x?..#."},  // The query holds no segments.
       {"http://h/%2e%2e?q=%61", "http://h/%2e%2e?q=a"},
+      // No digit is decoded that would finish an escape for the next decoding.
+      {"http://h/%7%30rivate/q.html", "http://h/%7%30rivate/q.html"},
+      {"http://h/%7%3%30rivate/%%37%30", "http://h/%7%3%30rivate/%%370"},
+      // A "?" of a password, which the parser keeps in the host part, begins no query.
+      {"http://u:p?q@h/pub/%2E%2E/private/q.html", "http://u:p?q@h/pub/%2E%2E/private/q.html"},
       {"http://%68ost:8%30/", "http://host:80/"},
       {"ht%74p://h/%61", "ht%74p://h/a"},
       {"%70rivate/q.html", "private/q.html"},

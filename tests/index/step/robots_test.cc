@@ -400,6 +400,28 @@ TEST(Robots, KeepTheirHoldOnRowsStoredWithEscapes) {
   }
 }
 
+// A link whose escapes are decoded in more than one step still meets the rules and the filters in the one
+// spelling that the server reads: "%7%3%30" is "%70" once the inner escapes are decoded, which is "p".
+TEST(Robots, KeepOutALinkWhoseDecodingMakesAnEscapeOfAPlainCharacter) {
+  Site site;
+  Site mirror;
+  for (Site* server : {&site, &mirror}) {
+    server->Put("robots.txt", "User-agent: *\nDisallow: /private/\n");
+    server->Put("private/q.html", Html("secret"));
+  }
+  site.Put("index.html", Html("rowan " + Link("/%7%3%3%30rivate/q.html")));
+  mirror.Put("index.html", Html("rowan " + Link("/%7%3%3%30rivate/q.html")));
+  for (const std::string& config : {std::string(), "Alias " + site.Url() + ' ' + mirror.Url() + '\n'}) {
+    SCOPED_TRACE(config);
+    const size_t seen = mirror.server.AccessLog().size();
+    Crawl crawl("Disallow */private/*\n" + config + site.ServerLine());
+    crawl.Run();
+    EXPECT_THAT(site.server.AccessLog() + mirror.server.AccessLog().substr(seen),
+                Not(HasSubstr("q.html 200")));
+    EXPECT_THAT(crawl.Find("secret"), IsEmpty());
+  }
+}
+
 TEST(Robots, TheFileOfAForeignSiteLeadsOnlyToAnotherOne) {
   CannedSite site;
   CannedSite foreign;
