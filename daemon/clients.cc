@@ -3,11 +3,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "daemon/report.h"
 #include "engine/core/base/files.h"
@@ -51,18 +52,15 @@ void AcceptWaiting(KvsClients& clients) {
   }
 }
 
-// The last number that a file of the system's settings holds, or 0. Such a file gives its text to the first
-// read alone.
+// The last number that a file of the system's settings holds, or 0.
 size_t LastSettingIn(const char* path) {
   constexpr const char* kDigits = "0123456789";
-  std::array<char, 128> bytes{};
-  const KvsFd file = KvsOpenFile(path, O_RDONLY);
-  const ssize_t got = file ? read(file.get(), bytes.data(), bytes.size() - 1) : -1;
-  const std::string_view text(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
-  const size_t end = text.find_last_of(kDigits);
-  if (end == std::string_view::npos) return 0;
-  const size_t start = text.find_last_not_of(kDigits, end) + 1;  // 0 when there is nothing before.
-  return std::strtoull(bytes.data() + start, nullptr, 10);
+  constexpr size_t kSettingLimit = 128;
+  const std::optional<std::string> text = KvsReadFile(path, kSettingLimit);
+  const size_t end = text ? text->find_last_of(kDigits) : std::string::npos;
+  if (end == std::string::npos) return 0;
+  const size_t start = text->find_last_not_of(kDigits, end) + 1;  // 0 when there is nothing before.
+  return std::strtoull(text->c_str() + start, nullptr, 10);
 }
 
 // The most that a client's system may hold of a connection that it has not delivered yet: the largest send

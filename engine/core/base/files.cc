@@ -57,8 +57,11 @@ std::optional<off_t> KvsFileSize(int fd) {
 
 std::optional<std::string> KvsReadToEnd(int fd, size_t limit) {
   std::string text;
-  // One byte more than the file holds, so that the first pass already meets its end.
-  size_t wanted = static_cast<size_t>(KvsFileSize(fd).value_or(0)) + 1;
+  // One byte more than the file holds, so that the first pass already meets its end. One that tells no size
+  // (a pipe, or a file of the system's settings, which gives its text to the first read alone) is read in a
+  // first piece as large as the later ones.
+  const size_t size = static_cast<size_t>(KvsFileSize(fd).value_or(0));
+  size_t wanted = size > 0 ? size + 1 : kLeastReadSize;
   while (text.size() < limit) {
     const size_t held = text.size();
     wanted = std::min(wanted, limit - held);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <optional>
@@ -77,6 +78,11 @@ TEST(Files, ReadsUpToALimitWhetherOrNotTheSizeIsKnown) {
   EXPECT_EQ(KvsReadFile("/dev/zero", 10000), std::string(10000, '\0'));
   EXPECT_EQ(KvsReadFile("/bin/sh", 4), "\177ELF");
   EXPECT_EQ(KvsReadFile("/"), std::nullopt);
+  // A file of the system's settings tells no size, and gives its text to the first read alone.
+  const std::optional<std::string> setting = KvsReadFile("/proc/sys/net/ipv4/tcp_wmem");
+  ASSERT_TRUE(setting);
+  EXPECT_EQ(std::count(setting->begin(), setting->end(), '\t'), 2) << *setting;
+  EXPECT_TRUE(setting->ends_with('\n')) << *setting;
 }
 
 TEST(Files, SeveralThreadsMakeTheSameDirectories) {
