@@ -79,12 +79,11 @@ KvsStatus AskAliasProgram(KvsStep& step, std::string_view pattern) {
 KvsOutcome CheckNetErrors(KvsStep& step) {
   const int32_t limit = step.server->MaxNetErrors;
   const KvsPeer peer = KvsPeerOf(step);
-  const auto failed = [&](const std::string& host, int32_t port) {
-    return KvsGetNetErrors(step.config, host, port) >= limit;
+  const auto failed = [&](const KvsPeer& failing) {
+    return KvsGetNetErrors(step.config, failing.host, failing.port) >= limit;
   };
   if (limit == 0) return kGoOn;
-  const bool server_failed = peer.is_proxy && failed(step.fetch_url.hostname, KvsPortOf(step.fetch_url));
-  if (!server_failed && !failed(peer.host, peer.port)) return kGoOn;
+  if (!failed(peer) && !(peer.is_proxy && failed(KvsServerOf(step)))) return kGoOn;
   KvsLogForWorker(step.worker, kLogWarning, "Too many network errors for this server, skipped");
   return KvsPushBack(step, kHttpGatewayTimeout, step.server->NetErrorDelayTime);
 }

@@ -49,6 +49,10 @@ void AddWebLines(std::string& request, const KvsStep& step) {
 
 KvsPeer KvsPeerOf(const KvsStep& step) {
   if (GoesToProxy(step)) return {step.server->Proxy, step.server->proxy_port, true};
+  return KvsServerOf(step);
+}
+
+KvsPeer KvsServerOf(const KvsStep& step) {
   return {step.fetch_url.hostname, KvsPortOf(step.fetch_url), false};
 }
 

@@ -96,7 +96,7 @@ void ReadMirror(KvsStep& step) {
 int Fetch(KvsStep& step, KvsPeer& peer) {
   // A proxy would pass such a name on, in a request that the name has changed.
   if (KvsHoldsBlankOrControl(step.fetch_url.hostname)) {
-    peer = {step.fetch_url.hostname, KvsPortOf(step.fetch_url)};
+    peer = KvsServerOf(step);
     return kNetUnknownHost;
   }
   // Once the URL has waited that long, a name that the system did not know may be known again.

@@ -81,8 +81,7 @@ KvsStatus VisitLater(KvsStep& step) { return KvsPushBack(step, step.status, step
 /// Counts a failure of the peer that the answer comes from: the server, for an answer that a proxy says in a
 /// Via line that it passed on, since the proxy still serves the other URLs.
 KvsStatus BlameHost(KvsStep& step) {
-  const KvsPeer peer =
-      step.passed_on ? KvsPeer{step.fetch_url.hostname, KvsPortOf(step.fetch_url)} : KvsPeerOf(step);
+  const KvsPeer peer = step.passed_on ? KvsServerOf(step) : KvsPeerOf(step);
   KvsCountNetError(step.config, peer.host, peer.port);
   return VisitLater(step);
 }
